@@ -1,0 +1,28 @@
+// The message routes: information, errors, warning lines and the record sink
+// shared by the two error routes. They follow /Q, /Q+, /T and the batch force
+// override, and keep the run's last error number.
+#pragma once
+
+#include <string>
+
+namespace driver {
+
+// Kinds of ReportError: 0 shows the text itself; 100..104 build the text.
+enum ErrorKind : int {
+  kErrText = 0,
+  kErrSectionPresent = 100,
+  kErrSectionMissing = 101,
+  kErrFileMissing = 102,
+  kErrNoFileAssigned = 103,
+  kErrSectionNotUnique = 104,
+};
+
+void ShowInfo(const std::string& text);
+void ReportError(int kind, const std::string& text);
+void ShowWarningLine(const std::string& text);
+void WriteErrorRecord(const std::string& text);
+void SetErrorNumber(int number);     // lastErrorNumber := number
+// Shows the key prompt, waits for a key and blanks the prompt.
+void WaitAnyKey();
+
+}  // namespace driver

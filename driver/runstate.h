@@ -1,0 +1,63 @@
+// The run-wide records: options, run state, call tokens and work-file names.
+// They live for the whole run; the option scans and batch lines change them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace driver {
+
+struct RunOptions {
+  bool quiet = false;                // /Q
+  bool quietPlus = false;            // /Q+
+  bool backup = false;               // /S
+  bool checkDuplicates = false;      // /D
+  bool force = false;                // /F (batch lines: /F- and /F+)
+  bool overwriteTarget = false;      // /Ü
+  bool appendTarget = false;         // /A
+  bool insertAtTop = false;          // /O
+  bool noErrorBeep = false;          // /T
+  bool extendAfterSeparator = false; // /V
+  bool netCfgMode = false;           // /NETCFG
+  std::int32_t maxActions = 2147483647;  // /M
+  char wildcardFirst = '#';          // /W, stands for one character
+  char wildcardSecond = '?';         // /W, stands for any run
+  char separator = '=';              // /W
+  int batchToken = 0;                // /B
+};
+
+struct RunState {
+  int commandCode = 0;
+  int fileMode = 1;                  // 1: one INI file, 2: an INI list
+  int firstOptionToken = 1;
+  std::uint16_t lastErrorNumber = 0;
+  bool logActive = false;
+  bool errorFileUsed = false;
+  bool forceOverride = false;
+  bool savedForce = false;
+};
+
+constexpr int kTokenCount = 20;
+
+extern RunOptions Options;
+extern RunState State;
+// Index 1..20; index 0 is unused and always empty.
+extern std::array<std::string, kTokenCount + 1> Tokens;
+extern std::string LastCallLine;
+extern std::string IndexFileName;
+extern std::string TempFileName;
+extern std::string TitleLine;
+extern std::int32_t FreeSpace;
+
+// Token i, or empty for i outside 1..20.
+const std::string& Token(int i);
+
+// Back to the start of a run (defaults, empty tokens). Used at start and by tests.
+void ResetRunState();
+
+// Splits a call line into the 20 tokens: blanks separate, quotes group,
+// surplus tokens beyond the 20th are dropped.
+void TokenizeCallLine(const std::string& line);
+
+}  // namespace driver

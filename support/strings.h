@@ -1,0 +1,62 @@
+// String and number routines on byte strings (code page 437 inside the program),
+// with the German case tables. All routines are pure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xConvert {
+
+using Str = std::string;
+
+// Tokens, messages and log lines keep the historic 255-byte limit; lines do not.
+constexpr std::size_t kMaxStr = 255;
+Str Cut255(std::string_view s);
+
+// Case. For a string that is valid UTF-8 and holds a multi-byte sequence the
+// same letters are mapped in their UTF-8 forms and no other byte changes;
+// otherwise the code page 437 tables apply.
+unsigned char UpCaseChar(unsigned char c);
+Str UpperCase(std::string_view s);
+Str LowerCase(std::string_view s);
+// True when s is valid UTF-8 and holds at least one multi-byte sequence.
+bool IsUtf8Text(std::string_view s);
+
+// Blanks (character 32 only; TAB is not a blank).
+Str TrimRight(std::string_view s);
+Str TrimLeft(std::string_view s);   // an all-blank string comes back unchanged
+Str TrimBoth(std::string_view s);   // TrimLeft(TrimRight(s))
+Str PadLeft(std::string_view s, int width);
+Str CenterText(std::string_view s, int width);
+Str RepeatChar(int n, char c);
+
+// Characters and texts.
+Str ReplaceChar(std::string_view s, char c1, char c2);
+Str RemoveChar(std::string_view s, char c);
+int CountChar(std::string_view s, char c);
+int CountText(std::string_view search, std::string_view s);   // ignores case, non-overlapping
+// Replace occurrences ignoring case; limit 0 = all. maxLen cuts the result
+// (pass std::string::npos for lines, which have no limit). Returns the count.
+int ReplaceText(Str& s, std::size_t maxLen, std::string_view search,
+                std::string_view replacement, int limit);
+// Replace occurrences of the upper-cased search text in s as stored.
+int ReplaceTextExact(Str& s, std::size_t maxLen, std::string_view search,
+                     std::string_view replacement, int limit);
+Str SplitAt(Str& rest, char separator, std::size_t maxLen);
+Str SearchKey(std::string_view s);
+
+// Numbers.
+Str WordToStr(unsigned n, int width);
+Str LongToStr(std::int32_t n, int width);
+Str ZeroPad2(unsigned n);
+Str NumToBase(std::uint32_t n, int base);
+Str HexText(std::uint32_t n);
+Str RealToStr(double x, int width, int decimals);
+Str PercentText(double part, double whole, int width, int decimals);
+std::int32_t MaxLong(std::int32_t a, std::int32_t b);
+std::uint8_t StrToByte(std::string_view s);
+std::int16_t StrToInt(std::string_view s);
+std::int32_t StrToLong(std::string_view s);
+
+}  // namespace xConvert
