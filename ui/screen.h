@@ -39,4 +39,56 @@ void WriteMarked(int fg, int bg, int hiFg, std::string_view text);
 void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text);
 void WriteTextAt(int x, int y, std::string_view text);
 
+// The console window: 1-based screen coordinates of its corners. Cursor
+// coordinates are relative to its top-left cell.
+struct Rect {
+  int left = 1, top = 1, right = 80, bottom = 25;
+};
+void SetConsoleWindow(int left, int top, int right, int bottom);
+Rect ConsoleWindow();
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+void ClearConsole();            // blanks in the current attribute, cursor to (1, 1)
+void ClearToEndOfLine();
+void InsertLine();              // at the cursor row, the rows below move down
+void DeleteLine();              // at the cursor row, the rows below move up
+
+// Direct output: cells relative to the console window's top-left cell, no
+// cursor movement, no wrap, no scroll.
+void PutText(int x, int y, int fg, int bg, std::string_view text);
+void PutMarked(int x, int y, int fg, int bg, int hiFg, std::string_view text);
+std::uint8_t DirectAttribute(int fg, int bg);
+
+// Desktop pattern and status lines.
+void SetDesktopPattern(int fg, int bg, unsigned char ch);
+void FillDesktop();
+void SetTopLine(std::string_view text, int fg, int bg);
+void SetBottomLine(std::string_view text, int fg, int bg);
+void DrawTopLine();
+void DrawBottomLine();
+
+// Drop shadows. A save holds the strip's column and row, then the saved
+// attribute bytes; empty when nothing was darkened.
+struct ShadowSave {
+  std::string bytes;
+};
+void DrawShadow(int x1, int y1, int x2, int y2, ShadowSave& bottomSave, ShadowSave& rightSave);
+void RemoveShadow(const ShadowSave& bottomSave, const ShadowSave& rightSave);
+
+// The cells, absolute 1-based (col 1..80, row 1..ScreenRows).
+Cell GetCell(int col, int row);
+void SetCell(int col, int row, Cell cell);
+const std::vector<Cell>& Cells();
+void SetCells(const std::vector<Cell>& cells);
+// A text dump of the model, one line per row; with attributes each row is
+// followed by a line of two hex digits per cell.
+std::string DumpScreen(bool withAttributes = false);
+
+// Full-screen mode: the model is presented on the terminal's alternate screen.
+void BeginFullScreen();
+void EndFullScreen();
+void Present();                 // shows the cells that changed (terminal only)
+void SetCursorVisible(bool visible);
+
 }  // namespace xCrt

@@ -1,0 +1,40 @@
+// Handlers whose commands are not built yet. Each one moves to its own module
+// when it is written; this file goes away when it is empty.
+#include "driver/messages.h"
+#include "engine/handlers.h"
+
+namespace engine {
+namespace {
+void NotBuilt(const char* name) {
+  driver::ReportError(driver::kErrText, std::string("Kommando ") + name + " ist noch nicht eingebaut.");
+}
+}  // namespace
+
+void AddSection() { NotBuilt("AA"); }
+void RenameSection() { NotBuilt("AU"); }
+void CopySection() { NotBuilt("AK"); }
+void DeleteSections() { NotBuilt("AL"); }
+void SectionToUpper() { NotBuilt("AGR"); }
+void SectionToLower() { NotBuilt("AKL"); }
+void AppendBlockToSection() { NotBuilt("AB"); }
+void SectionToFile() { NotBuilt("AX"); }
+void AppendBlock() { NotBuilt("BA"); }
+void AppendLine() { NotBuilt("ZA"); }
+void DeleteLines() { NotBuilt("ZL"); }
+void ChangeLines() { NotBuilt("ZE"); }
+void ConvertLineCase(const std::string& mode) { NotBuilt(("Z" + mode).c_str()); }
+void ExportLinesToFile() { NotBuilt("ZX"); }
+void ExportLinesToEnvironment() { NotBuilt("ZXE"); }
+void RemoveBlankLines() { NotBuilt("XX"); }
+void ExtendLines() { NotBuilt("ZW"); }
+void ExtendLinesIf(char mode) { NotBuilt(mode == 'X' ? "ZWX" : "ZWN"); }
+void ReplaceInLines(const std::string& replacement) { NotBuilt(replacement.empty() ? "ZSL" : "ZSE"); }
+void SearchReplace(bool exact) { NotBuilt(exact ? "SX" : "SE"); }
+void DelaySeconds() { NotBuilt("/DELAY="); }
+void EchoText() { NotBuilt("/ECHO="); }
+void BeepCommand() { NotBuilt("/BEEP"); }
+void RunShellCommand() { NotBuilt("/SHELL="); }
+void ViewFile() { NotBuilt("VI"); }
+void ViewSections() { NotBuilt("V2"); }
+
+}  // namespace engine

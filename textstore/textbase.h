@@ -1,0 +1,32 @@
+// The text base: random access by line number to a text file of any size
+// through a line index held in memory (up to 10,001 lines) or in an index
+// file on disk, read through a window of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace xText {
+
+void ResetTextBase();                       // start-up state: nothing set, not open
+void SetIndexFile(const std::string& name);
+void SetTextFile(const std::string& name);  // missing file: library error report, ends the run
+void SetMemoryIndex(bool memory);
+bool UsesDiskIndex();
+void BuildTextIndex();
+void OpenTextBase();
+void CloseTextBase();
+bool IsOpen();
+std::int32_t LineCount();
+// Line n without its own line end (CR LF or LF) and without Ctrl-Z bytes;
+// empty for n outside 1..LineCount.
+std::string ReadLine(std::int32_t n);
+// Line n with its line end, Ctrl-Z bytes removed.
+std::string ReadRawLine(std::int32_t n);
+// The line end of the file: its first line end, or LF when it has none.
+const std::string& FileLineEnd();
+// The UTF-8 byte-order mark at the start of the file, or empty.
+const std::string& ByteOrderMark();
+void ReleaseTextIndex();
+
+}  // namespace xText
