@@ -1,0 +1,25 @@
+// Library error reports: misuse and exhausted resources of a library module
+// end the program at once with one line "ERROR in Unit ...".
+#pragma once
+
+#include <string>
+
+namespace xError {
+
+enum LibraryCode : int {
+  kConvert = 1,
+  kDos = 3,
+  kScr = 7,
+  kWin = 9,
+  kLog = 10,
+  kSBox = 12,
+  kNoPrefix = 15,
+  kText = 16,
+};
+
+std::string Prefix(int code);
+// Shows the report, logs it while a log is open, and ends the process with
+// exit code 0 without the run's clean-up (throws platform::ProgramExit).
+[[noreturn]] void XError(int code, const std::string& message);
+
+}  // namespace xError
