@@ -1,0 +1,44 @@
+// Runs the real binary in a temporary directory with a pinned environment and
+// collects its exit code, standard output and standard error.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A fresh directory under the system temp directory, removed at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs quendal with args in dir. The environment holds only PATH, HOME=dir,
+// LANG=C.UTF-8, TZ=UTC and the extra variables; standard input is `input`
+// (empty: end of input at once), standard output and error are pipes.
+Result Run(const TempDir& dir, const std::vector<std::string>& args,
+           const std::map<std::string, std::string>& env = {}, const std::string& input = "");
+
+// Output lines without the banner (the first two lines) and the run summary.
+std::vector<std::string> Lines(const std::string& out);
+
+}  // namespace e2e
