@@ -53,6 +53,10 @@ extern std::int32_t FreeSpace;
 // Token i, or empty for i outside 1..20.
 const std::string& Token(int i);
 
+// Draws new random letters for both work files (same directory). Called when
+// a work-file name is already taken by an entry this run did not create.
+void DrawWorkFileNames();
+
 // Back to the start of a run (defaults, empty tokens). Used at start and by tests.
 void ResetRunState();
 
