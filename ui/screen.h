@@ -38,6 +38,9 @@ void WriteLineEnd();                 // CR LF
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text);
 void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text);
 void WriteTextAt(int x, int y, std::string_view text);
+// Blanks the cursor's line and puts the cursor at its start (a key prompt, the
+// dots of a delay); plain output only ends the line if text stands on it.
+void EraseCurrentLine();
 
 // The console window: 1-based screen coordinates of its corners. Cursor
 // coordinates are relative to its top-left cell.
