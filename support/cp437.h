@@ -17,6 +17,10 @@ int UnicodeToCp437(char32_t ch);
 // is one character, every other byte is its code page 437 glyph. Control
 // bytes 7, 8, 10 and 13 are returned as themselves when keepControls is set.
 std::u32string DecodeDisplayText(std::string_view text, bool keepControls = false);
+// Length of the valid UTF-8 sequence that starts at s[i] (1 for ASCII), or 0
+// when none does; overlong forms, surrogates and values above U+10FFFF are
+// not valid.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t ch);
 // Text for a log file, the error file or the printer: display characters in UTF-8;
