@@ -1,0 +1,97 @@
+// The message routes and the error file.
+#include "driver/messages.h"
+
+#include "driver/runstate.h"
+#include "support/log.h"
+#include "support/strings.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+
+namespace driver {
+
+namespace {
+
+std::string WithoutMarks(const std::string& text) {
+  return xConvert::RemoveChar(xConvert::RemoveChar(text, '$'), '%');
+}
+
+void ScreenErrorLine(const std::string& text) {
+  xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black, text);
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  xCrt::WriteLineEnd();
+}
+
+}  // namespace
+
+void SetErrorNumber(int number) { State.lastErrorNumber = static_cast<std::uint16_t>(number); }
+
+void ShowInfo(const std::string& text) {
+  if (!Options.quiet && !Options.quietPlus) xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
+  if (State.logActive) xLog::xAddLog(WithoutMarks(text));
+}
+
+void ReportError(int kind, const std::string& text) {
+  std::string message;
+  switch (kind) {
+    case kErrSectionPresent:
+      message = "Abschnitt: " + text + " ist bereits vorhanden.";
+      SetErrorNumber(40);
+      break;
+    case kErrSectionMissing:
+      message = "Abschnitt: " + text + " ist nicht vorhanden.";
+      SetErrorNumber(41);
+      break;
+    case kErrFileMissing:
+      message = "Datei: " + xConvert::UpperCase(text) + " nicht gefunden.";
+      SetErrorNumber(21);
+      break;
+    case kErrNoFileAssigned:
+      message = "Keine Dateizuweisung mit @DATEINAME erfolgt. (" + xConvert::UpperCase(text) + ")";
+      SetErrorNumber(20);
+      break;
+    case kErrSectionNotUnique:
+      message = "Abschnittsname mu\xE1 eindeutig sein. (" + xConvert::UpperCase(text) + ")";
+      SetErrorNumber(43);
+      break;
+    default:
+      message = text;
+      break;
+  }
+  message = xConvert::Cut255(message);
+  if (!Options.quiet) {
+    if (Options.noErrorBeep)
+      ScreenErrorLine("Fehler: " + message);
+    else if (State.forceOverride)
+      ScreenErrorLine("Warnung: " + message);
+    else
+      ScreenErrorLine("Fehler: " + message + "\a");
+  }
+  if (!State.forceOverride && State.lastErrorNumber == 0) SetErrorNumber(99);
+  WriteErrorRecord((State.forceOverride ? "Warnung: " : "Fehler: ") + message);
+}
+
+void ShowWarningLine(const std::string& text) {
+  if (!Options.quiet) xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black, text);
+  if (State.lastErrorNumber == 0) SetErrorNumber(99);
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  if (!Options.quiet) xCrt::WriteLineEnd();
+  WriteErrorRecord(text);
+}
+
+void WriteErrorRecord(const std::string& text) {
+  if (!State.logActive && Options.quiet) {
+    State.errorFileUsed = true;
+    xLog::logEnabled = true;
+    State.logActive = true;
+    xLog::xOpenLog("QUENDAL.ERR");
+  }
+  if (State.logActive) xLog::xAddLog(WithoutMarks(text));
+}
+
+void WaitAnyKey() {
+  xCrt::WriteText("Bitte beliebige Taste dr\x81" "cken.");
+  xKeyb::KeyWaitAny();
+  xCrt::EraseCurrentLine();
+}
+
+}  // namespace driver

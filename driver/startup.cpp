@@ -1,0 +1,187 @@
+// Start-up, the option scan of the call line, dispatch and the run summary.
+#include "driver/startup.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/batch.h"
+#include "driver/commands.h"
+#include "driver/inilist.h"
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "driver/screens.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "support/dos.h"
+#include "support/log.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+#include "ui/scrstack.h"
+#include "ui/screen.h"
+
+namespace driver {
+
+namespace {
+
+const int kNormal = xCrt::LightGrey, kBack = xCrt::Black, kHigh = xCrt::White;
+
+// The call line as one text: words joined by blanks, a word holding a blank
+// in quotes, so that tokenizing it gives the same words back.
+std::string JoinCallLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) line += ' ';
+    if (words[i].find(' ') != std::string::npos || words[i].empty())
+      line += '"' + words[i] + '"';
+    else
+      line += words[i];
+  }
+  return line;
+}
+
+// Sets up the work-file names; false when TEMP names a missing directory
+// (the run is then over).
+bool SetUpWorkFiles() {
+  TempFileName = "INI-" + xDos::RandomName(4) + ".TMP";
+  std::string temp = platform::GetEnv("TEMP");
+  if (temp.empty()) return true;
+  if (!xDos::DirExists(temp)) {
+    ShowWarningLine("Warnung: TEMP-Verzeichnis " + temp + " ist nicht vorhanden !");
+    xCrt::WriteText("\a");
+    xCrt::WriteMarked(kNormal, kBack, kHigh, "\r\n*** Programm Abbruch ***\r\n");
+    return false;
+  }
+  if (temp.back() != '\\' && temp.back() != '/') temp += '/';
+  std::string base = temp + "INI-" + xDos::RandomName(4);
+  IndexFileName = base + ".NDX";
+  TempFileName = base + ".TMP";
+  return true;
+}
+
+void ScanCallOptions(int wordCount) {
+  for (int i = 1; i <= wordCount && i <= kTokenCount; ++i) {
+    const std::string& token = Token(i);
+    if (token.empty()) continue;
+    std::string upper = xConvert::UpperCase(token);
+    auto prefix = [&](const char* p) { return upper.compare(0, 2, p) == 0; };
+    if (prefix("/B")) Options.batchToken = i;
+    if (upper == "/\x9A" || upper == "/\xC3\x9C") { Options.overwriteTarget = true; Options.appendTarget = false; }
+    if (upper == "/NETCFG") Options.netCfgMode = true;
+    if (upper == "/A") { Options.appendTarget = true; Options.overwriteTarget = false; }
+    if (upper == "/O") Options.insertAtTop = true;
+    if (upper == "/V") Options.extendAfterSeparator = true;
+    if (upper == "/T") Options.noErrorBeep = true;
+    if (upper == "/Q") Options.quiet = true;
+    if (upper == "/Q+") Options.quietPlus = true;
+    if (upper == "/S") Options.backup = true;
+    if (upper == "/D") Options.checkDuplicates = true;
+    if (upper == "/F") Options.force = true;
+    if (prefix("/M"))
+      Options.maxActions = xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : ""));
+    if (prefix("/W")) {
+      auto at = [&](std::size_t k) {
+        return k < token.size() ? static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(token[k]))) : '\0';
+      };
+      Options.wildcardFirst = at(2);
+      Options.wildcardSecond = at(3);
+      Options.separator = at(4);
+    }
+    if (prefix("/L")) {
+      std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);
+      xLog::logEnabled = true;
+      xLog::xOpenLog(name);
+      xCrt::WriteMarkedLine(kNormal, kBack, kHigh, "Schreibe Ausgaben in Datei: $" + name + "%");
+      State.logActive = true;
+    }
+  }
+}
+
+void WriteRunSummary() {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%4.2f", xDos::ElapsedSeconds());
+  xCrt::SetColours(kNormal, kBack);
+  xCrt::WriteText(std::string("Laufzeit: ") + seconds + " s");
+  xCrt::WriteLineEnd();
+  xCrt::WriteMarked(kNormal, kBack, kHigh, "\r\n*** Programm Ende ***\r\n");
+}
+
+void Run(int argc, char** argv) {
+  platform::RaiseFileLimit(255);
+  platform::console::Init();
+  xCrt::InitScreen();
+  xLog::ResetLog();
+  xText::ResetTextBase();
+  xText::SetMemoryIndex(true);
+  xDos::StartTimer();
+  ResetRunState();
+
+  FreeSpace = static_cast<std::int32_t>(xDos::DiskFreeBytes('@'));
+  if (xConvert::UpperCase(platform::GetEnv("NOSPACECHK")) == "TRUE") FreeSpace = 1048576;
+
+  TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
+  ShowBanner();
+  if (!SetUpWorkFiles()) return;
+
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+
+  if (!words.empty() && words[0].find('?') != std::string::npos) ShowHelpScreen();
+  if (words.empty()) ShowSyntax();
+
+  std::string lengthText = platform::SelfPath();
+  for (const auto& w : words) lengthText += " " + w;
+  if (lengthText.size() > 125) {
+    ShowWarningLine("Warnung: Es wurden mehr als 125 Zeichen direkt \x81" "bergeben, es die Gefahr das ");
+    ShowWarningLine("         Parameter abgeschnitten werden. Besser Batchmode nutzen (Opt. /B)  ");
+    xCrt::WriteText("\a");
+  }
+
+  // The shell has split the words already: word i is token i, cut to 255.
+  for (auto& t : Tokens) t.clear();
+  for (std::size_t i = 0; i < words.size() && i < static_cast<std::size_t>(kTokenCount); ++i)
+    Tokens[i + 1] = xConvert::Cut255(words[i]);
+  LastCallLine = xConvert::Cut255(JoinCallLine(words));
+
+  ScanCallOptions(static_cast<int>(words.size()));
+  if (Options.maxActions == 0) Options.maxActions = 2147483647;
+
+  if (Options.batchToken != 0) {
+    const std::string& t = Token(Options.batchToken);
+    RunControlFile(t.size() > 2 ? t.substr(2) : std::string());
+  } else {
+    ParseCommand();
+    if (State.commandCode != 0) {
+      if (State.fileMode == 1) ExecuteCommand();
+      else ProcessIniList();
+    }
+  }
+
+  if (xDos::FileExists(IndexFileName)) xDos::DeleteFile(IndexFileName);
+  if (xDos::FileExists(TempFileName)) xDos::DeleteFile(TempFileName);
+
+  if (State.errorFileUsed) {
+    xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black,
+                      "Achtung: Es sind Fehler aufgetreten, siehe Details in Datei : QUENDAL.ERR \a");
+    xCrt::SetColours(kNormal, kBack);
+    xCrt::WriteText("\r\n");
+    xCrt::WriteLineEnd();
+  }
+  xLog::xCloseLog();
+  if (!Options.quietPlus) WriteRunSummary();
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  int code = 0;
+  try {
+    Run(argc, argv);
+  } catch (const platform::ProgramExit& exit) {
+    code = exit.code;
+  }
+  platform::console::Shutdown();
+  return code;
+}
+
+}  // namespace driver
