@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything from scratch (a normal and a sanitizer build) and runs
+# every test; exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+for config in release asan; do
+  dir=build/$config
+  extra=()
+  [ "$config" = asan ] && extra=(-DQUENDAL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== tests ($config) =="
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done
