@@ -10,6 +10,11 @@ namespace xText {
 
 void ResetTextBase();                       // start-up state: nothing set, not open
 void SetIndexFile(const std::string& name);
+// Gives a fresh index file name when the set one is taken by an entry that
+// cannot be removed (the driver draws new work-file names). Without it, such
+// a name is a run-time error.
+using IndexNameDrawer = std::string (*)();
+void SetIndexNameDrawer(IndexNameDrawer draw);
 void SetTextFile(const std::string& name);  // missing file: library error report, ends the run
 void SetMemoryIndex(bool memory);
 bool UsesDiskIndex();
