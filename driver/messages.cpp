@@ -4,7 +4,6 @@
 #include "driver/runstate.h"
 #include "support/log.h"
 #include "support/strings.h"
-#include "ui/keyboard.h"
 #include "ui/screen.h"
 
 namespace driver {
@@ -88,10 +87,5 @@ void WriteErrorRecord(const std::string& text) {
   if (State.logActive) xLog::xAddLog(WithoutMarks(text));
 }
 
-void WaitAnyKey() {
-  xCrt::WriteText("Bitte beliebige Taste dr\x81" "cken.");
-  xKeyb::KeyWaitAny();
-  xCrt::EraseCurrentLine();
-}
 
 }  // namespace driver
