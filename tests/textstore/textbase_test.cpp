@@ -1,0 +1,295 @@
+// Tests of the text base: line ends, long lines, the switch from the memory
+// index to the index file, large files read in both directions, misuse.
+#include "textstore/textbase.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "ui/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "textbase-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    indexName_ = (dir_ / "work.ndx").string();
+    xText::ResetTextBase();
+    xText::SetMemoryIndex(true);
+    xText::SetIndexFile(indexName_);
+  }
+
+  void TearDown() override {
+    xText::ResetTextBase();
+    xText::SetIndexNameDrawer(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+  }
+
+  // Builds the index of `bytes` and opens the base for reading.
+  void Load(const std::string& bytes, const std::string& name = "text.ini") {
+    xText::SetTextFile(WriteFile(name, bytes));
+    xText::BuildTextIndex();
+    xText::OpenTextBase();
+  }
+
+  fs::path dir_;
+  std::string indexName_;
+};
+
+// Lines of "bytes" as ReadRawLine returns them (the byte-order mark excluded).
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> raw;
+  std::vector<std::string> lines;  // ReadLine
+  std::string lineEnd;
+  std::string bom;
+};
+
+TEST_F(TextBaseTest, SplitsLinesAtCrLfAndLoneLf) {
+  const std::string kBom = "\xEF\xBB\xBF";
+  const std::vector<LineCase> cases = {
+      {"CR LF, no final line end", "A\r\nB", {"A\r\n", "B"}, {"A", "B"}, "\r\n", ""},
+      {"CR LF, final line end", "A\r\nB\r\n", {"A\r\n", "B\r\n", ""}, {"A", "B", ""}, "\r\n", ""},
+      {"LF only", "A\nB\n", {"A\n", "B\n", ""}, {"A", "B", ""}, "\n", ""},
+      {"lone CR inside a line", "A\rB\nC", {"A\rB\n", "C"}, {"A\rB", "C"}, "\n", ""},
+      {"lone CR at the end", "A\r", {"A\r"}, {"A\r"}, "\n", ""},
+      {"LF CR is no pair", "A\n\rB", {"A\n", "\rB"}, {"A", "\rB"}, "\n", ""},
+      {"mixed, LF first", "A\nB\r\nC\n", {"A\n", "B\r\n", "C\n", ""}, {"A", "B", "C", ""}, "\n", ""},
+      {"mixed, CR LF first", "A\r\nB\nC", {"A\r\n", "B\n", "C"}, {"A", "B", "C"}, "\r\n", ""},
+      {"empty file", "", {""}, {""}, "\n", ""},
+      {"no line end", "ABC", {"ABC"}, {"ABC"}, "\n", ""},
+      {"only a line end", "\r\n", {"\r\n", ""}, {"", ""}, "\r\n", ""},
+      {"Ctrl-Z inside and at the end", "A\x1A" "B\r\nC\x1A", {"AB\r\n", "C"}, {"AB", "C"}, "\r\n", ""},
+      {"Ctrl-Z only", "\x1A", {""}, {""}, "\n", ""},
+      {"other control bytes stay", "\tA\x07\n", {"\tA\x07\n", ""}, {"\tA\x07", ""}, "\n", ""},
+      {"BOM before a header", kBom + "[S]\r\nK=V\r\n", {"[S]\r\n", "K=V\r\n", ""}, {"[S]", "K=V", ""}, "\r\n", kBom},
+      {"BOM before a plain line", kBom + "K=V", {"K=V"}, {"K=V"}, "\n", kBom},
+      {"BOM alone", kBom, {""}, {""}, "\n", kBom},
+      {"BOM bytes later are text", "A\n" + kBom, {"A\n", kBom}, {"A", kBom}, "\n", ""},
+      {"part of a BOM is text", "\xEF\xBB" "A", {"\xEF\xBB" "A"}, {"\xEF\xBB" "A"}, "\n", ""},
+  };
+  int fileNo = 0;
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.bytes, "case" + std::to_string(++fileNo) + ".ini");
+    const auto count = static_cast<std::int32_t>(c.raw.size());
+    ASSERT_EQ(xText::LineCount(), count);
+    for (std::int32_t n = 1; n <= count; ++n) {
+      SCOPED_TRACE("line " + std::to_string(n));
+      EXPECT_EQ(xText::ReadRawLine(n), c.raw[n - 1]);
+      EXPECT_EQ(xText::ReadLine(n), c.lines[n - 1]);
+    }
+    EXPECT_EQ(xText::ReadLine(0), "");
+    EXPECT_EQ(xText::ReadRawLine(count + 1), "");
+    EXPECT_EQ(xText::FileLineEnd(), c.lineEnd);
+    EXPECT_EQ(xText::ByteOrderMark(), c.bom);
+    xText::CloseTextBase();
+  }
+}
+
+TEST_F(TextBaseTest, LongLinesComeBackWhole) {
+  // Lengths beyond the read window and around the scan block, so that a CR LF
+  // may fall across two blocks.
+  for (const std::size_t length : {70000u, 262143u, 262144u, 600000u}) {
+    SCOPED_TRACE(length);
+    std::string longLine;
+    for (std::size_t i = 0; i < length; ++i) longLine += static_cast<char>('a' + i % 26);
+    Load("short\r\n" + longLine + "\r\nafter\r\n" + longLine);
+    ASSERT_EQ(xText::LineCount(), 4);
+    EXPECT_EQ(xText::FileLineEnd(), "\r\n");
+    EXPECT_EQ(xText::ReadLine(2), longLine);
+    EXPECT_EQ(xText::ReadRawLine(2), longLine + "\r\n");
+    EXPECT_EQ(xText::ReadLine(3), "after");
+    EXPECT_EQ(xText::ReadLine(4), longLine);
+    EXPECT_EQ(xText::ReadLine(1), "short");
+    EXPECT_EQ(xText::ReadLine(3), "after");
+    xText::CloseTextBase();
+  }
+}
+
+TEST_F(TextBaseTest, CrLfAcrossScanBlocksGivesCrLfLineEnd) {
+  // The first line end's CR is the last byte of the first scan block.
+  const std::string first(256 * 1024 - 1, 'x');
+  Load(first + "\r\nB\nC");
+  EXPECT_EQ(xText::FileLineEnd(), "\r\n");
+  EXPECT_EQ(xText::ReadLine(1), first);
+  EXPECT_EQ(xText::ReadLine(2), "B");
+}
+
+std::string NumberedLines(std::int32_t count, const std::string& end = "\n") {
+  std::string text;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    text += "L" + std::to_string(k);
+    if (k < count) text += end;
+  }
+  return text;
+}
+
+TEST_F(TextBaseTest, MemoryIndexHoldsUpTo10001Lines) {
+  Load(NumberedLines(10001));
+  EXPECT_FALSE(xText::UsesDiskIndex());
+  EXPECT_FALSE(fs::exists(indexName_));
+  ASSERT_EQ(xText::LineCount(), 10001);
+  EXPECT_EQ(xText::ReadLine(1), "L1");
+  EXPECT_EQ(xText::ReadLine(10001), "L10001");
+}
+
+TEST_F(TextBaseTest, BuildBeyond10001LinesSwitchesToDiskForTheRun) {
+  Load(NumberedLines(10002, "\r\n"));
+  EXPECT_TRUE(xText::UsesDiskIndex());
+  ASSERT_EQ(xText::LineCount(), 10002);
+  // The lines around the switch come from the table written out to the index file.
+  for (const std::int32_t n : {1, 2, 5000, 10000, 10001, 10002}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(xText::ReadLine(n), "L" + std::to_string(n));
+  }
+  EXPECT_EQ(xText::ReadRawLine(10001), "L10001\r\n");
+  xText::CloseTextBase();
+
+  struct stat st;
+  ASSERT_EQ(lstat(indexName_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The next build uses the index file from the start, however small the file.
+  Load("A\nB", "small.ini");
+  EXPECT_TRUE(xText::UsesDiskIndex());
+  EXPECT_TRUE(fs::exists(indexName_));
+  EXPECT_EQ(xText::LineCount(), 2);
+  EXPECT_EQ(xText::ReadLine(2), "B");
+  EXPECT_EQ(xText::ReadLine(3), "");
+}
+
+TEST_F(TextBaseTest, RebuildReplacesTheIndex) {
+  for (const bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "memory" : "disk");
+    xText::SetMemoryIndex(memory);
+    Load("one\ntwo\nthree\n");
+    EXPECT_EQ(xText::ReadLine(2), "two");
+    xText::CloseTextBase();
+    xText::ReleaseTextIndex();
+    Load("eins\r\nzwei");
+    EXPECT_EQ(xText::LineCount(), 2);
+    EXPECT_EQ(xText::ReadLine(2), "zwei");
+    EXPECT_EQ(xText::ReadLine(3), "");
+    EXPECT_EQ(xText::FileLineEnd(), "\r\n");
+    xText::CloseTextBase();
+    // A second reading period sees the same lines.
+    xText::OpenTextBase();
+    EXPECT_EQ(xText::ReadLine(1), "eins");
+    xText::CloseTextBase();
+  }
+}
+
+TEST_F(TextBaseTest, IndexFileNeverWritesThroughAPlacedLink) {
+  const std::string victim = WriteFile("victim", "keep");
+  fs::create_symlink(victim, indexName_);
+  xText::SetMemoryIndex(false);
+  Load("A\nB\n");
+  EXPECT_EQ(xText::ReadLine(2), "B");
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_FALSE(fs::is_symlink(indexName_));
+}
+
+std::string drawnIndexName;
+std::string DrawIndexName() { return drawnIndexName; }
+
+TEST_F(TextBaseTest, IndexNameHeldByAnotherEntry) {
+  // A directory cannot be deleted as a file, so the name stays taken.
+  fs::create_directory(indexName_);
+  xText::SetMemoryIndex(false);
+  xText::SetTextFile(WriteFile("text.ini", "A\nB\n"));
+  try {
+    xText::BuildTextIndex();
+    FAIL() << "build over a taken index name went on";
+  } catch (const platform::ProgramExit& e) {
+    EXPECT_EQ(e.code, platform::kAccessDenied);
+  }
+
+  drawnIndexName = (dir_ / "fresh.ndx").string();
+  xText::SetIndexNameDrawer(DrawIndexName);
+  xText::BuildTextIndex();
+  EXPECT_TRUE(fs::is_regular_file(drawnIndexName));
+  xText::OpenTextBase();
+  EXPECT_EQ(xText::ReadLine(2), "B");
+}
+
+TEST_F(TextBaseTest, LargeFileReadsInBothDirectionsAndByJumps) {
+  // Beyond 16-bit line numbers, lines of varying length, CR LF ends.
+  constexpr std::int32_t kLines = 70123;
+  std::vector<std::string> expected;
+  std::string text;
+  for (std::int32_t k = 1; k <= kLines; ++k) {
+    expected.push_back("Zeile" + std::to_string(k) + "=" + std::string(k % 97, 'x'));
+    text += expected.back() + "\r\n";
+  }
+  expected.push_back("");
+  Load(text);
+  ASSERT_TRUE(xText::UsesDiskIndex());
+  ASSERT_EQ(xText::LineCount(), kLines + 1);
+
+  for (std::int32_t n = 1; n <= kLines + 1; ++n)
+    if (xText::ReadLine(n) != expected[n - 1]) FAIL() << "forward, line " << n;
+  for (std::int32_t n = kLines + 1; n >= 1; --n)
+    if (xText::ReadLine(n) != expected[n - 1]) FAIL() << "backward, line " << n;
+  for (const std::int32_t n : {kLines, 1, 35000, 65535, 65536, 65537, 2, kLines + 1, 34999}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(xText::ReadLine(n), expected[n - 1]);
+  }
+  EXPECT_EQ(xText::ReadLine(kLines + 2), "");
+}
+
+TEST_F(TextBaseTest, ReadingAClosedBaseIsALibraryError) {
+  xText::SetTextFile(WriteFile("text.ini", "A\n"));
+  xText::BuildTextIndex();
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "ReadRawLine" : "ReadLine");
+    try {
+      if (raw)
+        xText::ReadRawLine(1);
+      else
+        xText::ReadLine(1);
+      FAIL() << "read of a closed base went on";
+    } catch (const platform::ProgramExit& e) {
+      EXPECT_EQ(e.code, 0);
+    }
+  }
+  EXPECT_NE(xCrt::DumpScreen().find("ERROR in Unit xText : Use OpenTextBase !"), std::string::npos);
+}
+
+TEST_F(TextBaseTest, MissingTextFileIsALibraryError) {
+  // A short relative name, so that the report stands on one screen line.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  try {
+    xText::SetTextFile("gone.ini");
+    FAIL() << "missing file was accepted";
+  } catch (const platform::ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  fs::current_path(before);
+  EXPECT_NE(xCrt::DumpScreen().find("ERROR in Unit xText : Datei : gone.ini nicht gefunden."),
+            std::string::npos);
+}
+
+}  // namespace
