@@ -5,8 +5,10 @@
 // host only through these calls. Tests capture the output in a string.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::console {
@@ -19,7 +21,9 @@ bool UsesColour();           // terminal and NO_COLOR unset
 int Rows();                  // terminal height at start; 25 in plain output
 
 // Route all output into `out` instead of standard output (tests). The kind
-// decides which rules apply (Plain: text only; Terminal: escape sequences).
+// decides which rules apply (Plain: text only; Terminal: escape sequences,
+// taken from the terminfo entry of TERM). A null `out` ends the capture and
+// decides the sink from standard output again.
 void CaptureForTests(Sink kind, std::string* out, int rows = 25);
 // Scripted keys for tests: each byte is one key byte; end of script = Escape.
 void ScriptKeysForTests(const std::string& keys);
@@ -34,8 +38,18 @@ void TtyBell();                  // terminal only
 void TtyBackspace();             // terminal only
 void TtyClearToEndOfLine();      // terminal only
 void TtyCursorUp(int n);         // terminal only
+void TtyCursorDown(int n);       // never scrolls; terminal only
 void TtyCursorToColumn(int col); // 1-based; terminal only
+void TtyWrap();                  // the console wrapped at its right edge; terminal only
+// Erases the current line and starts over at its beginning. Plain output
+// cannot erase, so it ends the line instead, when something stands on it.
+void TtyRestartLine();
 void TtyFlush();
+
+// Cursor shapes the terminal can show. Underline is the PC's normal cursor and
+// is shown as the terminal's own normal cursor.
+enum class CursorStyle { Hidden, Underline, Block };
+void SetCursorStyle(CursorStyle style);   // terminal only
 
 // Full-screen drawing (terminal only: the alternate screen, restored on End).
 struct Cell {
@@ -52,8 +66,19 @@ void Present(const std::vector<Cell>& cells, int rows, int cursorCol, int cursor
 // Keyboard: key bytes as DOS delivers them (0 then a scan code for extended
 // keys). When standard input is not a terminal every byte read is a key and
 // the end of input counts as Escape.
-bool KeyWaiting();
-std::uint8_t ReadKeyByte();      // blocks
+bool KeyWaiting();               // false once the input has ended
+std::uint8_t ReadKeyByte();      // blocks; Escape (27) once the input has ended
+bool KeyInputEnded();            // the script or the non-terminal input is used up
+
+// One key decoded from the bytes a terminal sends: `length` bytes are used and
+// `keys` holds the DOS key bytes (one byte, or 0 and a scan code; empty for a
+// sequence that stands for no key). Length 0: the input is the unfinished
+// start of a sequence and `more` said that further bytes may still arrive.
+struct DecodedKey {
+  std::size_t length = 0;
+  std::string keys;
+};
+DecodedKey DecodeTerminalKey(std::string_view input, bool more);
 
 // Audible signals.
 void Bell();
