@@ -19,9 +19,6 @@ void SectionToLower() { NotBuilt("AKL"); }
 void AppendBlockToSection() { NotBuilt("AB"); }
 void SectionToFile() { NotBuilt("AX"); }
 void AppendBlock() { NotBuilt("BA"); }
-void AppendLine() { NotBuilt("ZA"); }
-void DeleteLines() { NotBuilt("ZL"); }
-void ChangeLines() { NotBuilt("ZE"); }
 void ConvertLineCase(const std::string& mode) { NotBuilt(("Z" + mode).c_str()); }
 void ExportLinesToFile() { NotBuilt("ZX"); }
 void ExportLinesToEnvironment() { NotBuilt("ZXE"); }

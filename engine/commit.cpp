@@ -1,0 +1,130 @@
+// Writing INI files back: the rewrite through the temporary file with its
+// atomic commit, the append at the end of the file, and the backup copy.
+#include "engine/commit.h"
+
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/outfile.h"
+#include "driver/runstate.h"
+#include "engine/inidoc.h"
+#include "platform/host.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+#include "ui/screen.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// True while the last line written has no line end yet; the next line then
+// brings one first, so no two lines run together.
+bool lastLineOpen = false;
+
+void CloseOpenLine() {
+  if (!lastLineOpen) return;
+  driver::OutWrite(xText::FileLineEnd());
+  lastLineOpen = false;
+}
+
+// Whether text appended to the file would run into its last line. Trailing
+// Ctrl-Z bytes are no text (the text base drops them), nor is a lone
+// byte-order mark.
+bool LastLineLacksLineEnd(const std::string& name) {
+  const std::int64_t size = platform::FileSize(name);
+  if (size <= 0) return false;
+  constexpr std::int64_t kTail = 64;
+  const std::int64_t from = size > kTail ? size - kTail : 0;
+  platform::InFile in(name);
+  in.Seek(static_cast<std::uint64_t>(from));
+  std::string tail;
+  char buf[kTail];
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
+  in.Close();
+  while (!tail.empty() && tail.back() == '\x1A') tail.pop_back();
+  if (from == 0 && (tail.empty() || tail == kBom)) return false;
+  return tail.empty() || tail.back() != '\n';
+}
+
+}  // namespace
+
+void CommitTemp() { platform::ReplaceFileSafely(driver::TempFileName, driver::Token(1)); }
+
+std::string BackupName(std::string_view iniName) {
+  const std::size_t sep = iniName.find_last_of("/\\");
+  const std::size_t nameStart = sep == std::string_view::npos ? 0 : sep + 1;
+  const std::size_t dot = iniName.find('.', nameStart);
+  if (dot == std::string_view::npos) return std::string(iniName) + ".BAK";
+  return std::string(iniName.substr(0, dot + 1)) + "BAK";
+}
+
+void MakeBackup() {
+  const std::string& ini = driver::Token(1);
+  const std::string backup = BackupName(ini);
+  platform::CopyFileChecked(ini, backup);
+  platform::CopyPermissions(ini, backup);
+  driver::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
+}
+
+void AppendSectionAndReload() {
+  const std::string& ini = driver::Token(1);
+  const std::string& section = driver::Token(3);
+  const std::string& lineEnd = xText::FileLineEnd();
+  // The leading line end closes a last line without one, or else leaves an
+  // empty line before the new header.
+  driver::OutOpenAppend(ini);
+  driver::OutWrite(lineEnd);
+  driver::OutWrite(section);
+  driver::OutWrite(lineEnd);
+  driver::OutClose();
+  if (!driver::Options.quiet && !driver::Options.quietPlus) {
+    // Back onto the status line of the file, which the reload completes anew.
+    xCrt::GotoXY(1, xCrt::WhereY() - 1);
+    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $" + ini + "% ");
+  }
+  LoadIniDocument();
+  driver::ShowInfo("Abschnitt: $" + section + "% angehangen.");
+}
+
+void BeginRewrite() {
+  xText::OpenTextBase();
+  driver::OutCreateTemp();
+  // The mark is no part of line 1, so it survives when line 1 is replaced or dropped.
+  driver::OutWrite(xText::ByteOrderMark());
+  lastLineOpen = false;
+}
+
+void EndRewrite() {
+  driver::OutClose();
+  xText::CloseTextBase();
+  CommitTemp();
+}
+
+void WriteRawLine(std::int32_t n) {
+  const std::string raw = xText::ReadRawLine(n);
+  if (raw.empty()) return;
+  CloseOpenLine();
+  driver::OutWrite(raw);
+  lastLineOpen = raw.back() != '\n';
+}
+
+void WriteNewLine(std::string_view text) {
+  CloseOpenLine();
+  driver::OutWrite(text);
+  driver::OutWrite(xText::FileLineEnd());
+}
+
+void BeginAppend() {
+  const std::string& ini = driver::Token(1);
+  lastLineOpen = LastLineLacksLineEnd(ini);
+  driver::OutOpenAppend(ini);
+}
+
+void EndAppend() {
+  driver::OutClose();
+  lastLineOpen = false;
+}
+
+}  // namespace engine

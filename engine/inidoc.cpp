@@ -1,0 +1,131 @@
+// Loading an INI file into the text base and its section table, and looking
+// sections up. This is the one place that says what a section header is.
+#include "engine/inidoc.h"
+
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/wildcard.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+#include "ui/screen.h"
+
+namespace engine {
+
+SectionTable SectionIndex;
+MatchTable MatchList;
+
+namespace {
+
+constexpr std::string_view kWholeFileParameter = "????";
+
+bool Talkative() { return !driver::Options.quiet && !driver::Options.quietPlus; }
+
+void WriteStatus(const std::string& text, bool endLine) {
+  if (!Talkative()) return;
+  if (endLine)
+    xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
+  else
+    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
+}
+
+// Section names are identified by their first 60 characters, upper-cased.
+std::string SectionKey(std::string_view text) {
+  std::string key = xConvert::UpperCase(text);
+  if (key.size() > kSectionNameMax) key.resize(kSectionNameMax);
+  return key;
+}
+
+bool IsCandidate(const std::string& line, bool netCfg) {
+  return netCfg ? line[0] != ' ' : line.find('[') != std::string::npos;
+}
+
+bool IsHeader(const std::string& trimmed, bool netCfg) {
+  if (trimmed.empty()) return false;
+  const char c = trimmed[0];
+  return netCfg ? (c != '\t' && c != ' ' && c != ';') : c == '[';
+}
+
+void ReportSectionLimit() {
+  xCrt::WriteLineEnd();
+  driver::ReportError(driver::kErrText, "Die Maximale Anzahl von " + std::to_string(kMaxSections) +
+                                            " Abschnitten wurde erreicht.");
+  driver::SetErrorNumber(13);
+}
+
+}  // namespace
+
+bool WholeFileMode() { return driver::Token(3) == kWholeFileParameter; }
+
+void LoadIniDocument() {
+  xText::SetIndexFile(driver::IndexFileName);
+  xText::SetTextFile(driver::Token(1));
+  xText::BuildTextIndex();
+  MatchList.MatchCount = 0;
+  const std::int32_t lines = xText::LineCount();
+  WriteStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
+
+  xText::OpenTextBase();
+  SectionIndex.Count = 0;
+  if (WholeFileMode()) {
+    SectionEntry& whole = SectionIndex.Entries[1];
+    whole.Name = kWholeFileName;
+    whole.FirstLine = 1;
+    whole.LastLine = lines < 1 ? 1 : lines;
+    SectionIndex.Count = 1;
+    WriteStatus(" ohne Abschnitte", true);
+    xText::CloseTextBase();
+    return;
+  }
+
+  const bool netCfg = driver::Options.netCfgMode;
+  for (std::int32_t n = 1; n <= lines; ++n) {
+    const std::string line = xText::ReadLine(n);
+    if (line.empty() || !IsCandidate(line, netCfg)) continue;
+    // TAB is no blank here: a TAB before "[" keeps the line from being a header.
+    const std::string trimmed = xConvert::ReplaceChar(xConvert::TrimBoth(line), '\t', ' ');
+    if (!IsHeader(trimmed, netCfg)) continue;
+    if (SectionIndex.Count == kMaxSections) {
+      // The header that does not fit starts the part that belongs to no
+      // section, so no command on section 400 can touch it.
+      SectionIndex.Entries[kMaxSections].LastLine = n - 1;
+      ReportSectionLimit();
+      xText::CloseTextBase();
+      return;
+    }
+    if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = n - 1;
+    SectionEntry& entry = SectionIndex.Entries[++SectionIndex.Count];
+    entry.Name = SectionKey(xConvert::TrimRight(trimmed));
+    entry.FirstLine = n;
+  }
+  if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = lines;
+  WriteStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
+  xText::CloseTextBase();
+}
+
+SectionFound FindSection(std::string_view name) {
+  MatchList.MatchCount = 0;
+  if (name == kWholeFileParameter) {
+    if (SectionIndex.Count < 1) return {};
+    MatchList.MatchCount = 1;
+    MatchList.Entries[1] = 1;
+    return {true, 1};
+  }
+  const std::string key = SectionKey(name);
+  for (int i = 1; i <= SectionIndex.Count; ++i) {
+    if (WildcardMatch(key, SectionIndex.Entries[i].Name)) MatchList.Entries[++MatchList.MatchCount] = i;
+  }
+  if (MatchList.MatchCount == 0) return {};
+  return {true, MatchList.Entries[1]};
+}
+
+bool IsMatched(int s) {
+  for (int k = 1; k <= MatchList.MatchCount; ++k) {
+    if (MatchList.Entries[k] == s) return true;
+    if (MatchList.Entries[k] > s) break;
+  }
+  return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+// The INI document of the current command: the line index of the text base
+// plus the table of its sections, and the section lookup by name or pattern.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+constexpr int kMaxSections = 400;
+constexpr std::size_t kSectionNameMax = 60;
+// The name of the one section that whole-file mode ("????") makes.
+inline constexpr const char* kWholeFileName = "INI ohne Abschnitte";
+
+struct SectionEntry {
+  std::string Name;            // header text, blanks trimmed, upper-cased, cut to 60
+  std::int32_t FirstLine = 0;  // the header line
+  std::int32_t LastLine = 0;   // the line before the next header, or the file's last line
+};
+
+// Entries[1..Count] are valid, in file order; Entries[0] is unused.
+struct SectionTable {
+  int Count = 0;
+  std::array<SectionEntry, kMaxSections + 1> Entries;
+};
+
+// The sections the last FindSection selected: Entries[1..MatchCount], ascending.
+struct MatchTable {
+  int MatchCount = 0;
+  std::array<int, kMaxSections + 1> Entries{};
+};
+
+extern SectionTable SectionIndex;
+extern MatchTable MatchList;
+
+// Builds the text index over the INI file of token 1 and scans it into the
+// SectionIndex; continues the "Bearbeite Datei" screen line with the counts.
+// Leaves the text base built and closed and MatchCount at 0.
+void LoadIniDocument();
+
+struct SectionFound {
+  bool found = false;
+  int first = 0;   // lowest matching section number, 0 when none
+};
+
+// Looks a section name or pattern up in the table (never reads the file) and
+// fills MatchList. "????" selects section 1 without comparing.
+SectionFound FindSection(std::string_view name);
+
+// True when MatchList holds section s.
+bool IsMatched(int s);
+
+// Whole-file mode: the first command parameter is exactly "????".
+bool WholeFileMode();
+
+}  // namespace engine

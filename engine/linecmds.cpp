@@ -1,0 +1,199 @@
+// The line commands ZA, ZL and ZE and the section walk that the line commands
+// share: the file is copied into the temporary file section by section, and
+// only the sections that the section parameter selects are treated.
+#include "engine/linecmds.h"
+
+#include <string>
+#include <vector>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/wildcard.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+std::int32_t ActionCount = 0;
+
+namespace {
+
+// Messages keep the 255-byte limit even when they quote a long line.
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+std::string Highlit(const std::string& text) { return "$" + text + "%"; }
+
+std::string UnderSection(const std::string& sectionName) {
+  return " unter Abschnitt " + Highlit(sectionName);
+}
+
+}  // namespace
+
+bool BelowActionLimit() { return ActionCount < driver::Options.maxActions; }
+
+void SectionWalk(bool limitPerSection, const std::function<void(int section)>& treatSection) {
+  BeginRewrite();
+  std::int32_t next = 1;   // first line not yet written
+  for (int s = 1; s <= SectionIndex.Count; ++s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (; next < section.FirstLine; ++next) WriteRawLine(next);
+    const bool selected = IsMatched(s) && (!limitPerSection || BelowActionLimit());
+    if (selected) {
+      treatSection(s);
+    } else {
+      for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) WriteRawLine(n);
+    }
+    next = section.LastLine + 1;
+  }
+  // Lines behind the last indexed section when the table ran full.
+  for (; next <= xText::LineCount(); ++next) WriteRawLine(next);
+  EndRewrite();
+}
+
+void ReportLineNotFound(const std::string& linePattern) {
+  driver::SetErrorNumber(42);
+  const std::string where = WholeFileMode() ? "" : UnderSection(driver::Token(3));
+  const std::string text = xConvert::Cut255("Zeile: " + Highlit(linePattern) + where + " nicht gefunden.");
+  if (driver::Options.force)
+    driver::ShowInfo(text);
+  else
+    driver::ReportError(driver::kErrText, text);
+}
+
+void AppendLine() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& line = driver::Token(4);
+  SectionFound found = FindSection(sectionParam);
+  if (MatchList.MatchCount >= 2) {
+    driver::ReportError(driver::kErrSectionNotUnique, sectionParam);
+    return;
+  }
+  if (!found.found && driver::Options.force) {
+    AppendSectionAndReload();
+    found = FindSection(sectionParam);
+  }
+  if (!found.found) {
+    driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  const SectionEntry& section = SectionIndex.Entries[found.first];
+  const bool atTop = driver::Options.insertAtTop;
+
+  BeginRewrite();
+  // With /D an identical body line is dropped, so the line moves instead of doubling.
+  std::int32_t duplicate = 0;
+  if (driver::Options.checkDuplicates) {
+    for (std::int32_t n = section.FirstLine + 1; n <= section.LastLine && duplicate == 0; ++n) {
+      if (xText::ReadLine(n) == line) duplicate = n;
+    }
+  }
+  for (std::int32_t n = 1; n <= xText::LineCount(); ++n) {
+    const bool inBody = n > section.FirstLine && n <= section.LastLine;
+    if (inBody) {
+      if (n == section.FirstLine + 1 && atTop) WriteNewLine(line);
+      // In front of the section's last line: normally the blank line before
+      // the next header, or the empty rest after the file's final line end.
+      if (n == section.LastLine && !atTop) WriteNewLine(line);
+    }
+    if (n != duplicate) WriteRawLine(n);
+    if (n == section.FirstLine && section.FirstLine == section.LastLine) WriteNewLine(line);
+  }
+  EndRewrite();
+
+  Info("Zeile: " + Highlit(line) + (WholeFileMode() ? "" : UnderSection(sectionParam)) + " angehangen.");
+}
+
+void DeleteLines() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  ActionCount = 0;
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  const bool wholeFile = WholeFileMode();
+  // Once a section is entered every matching line in it goes, even past /M.
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string text = xText::ReadLine(n);
+      if (!LineMatches(pattern, text)) {
+        WriteRawLine(n);
+        continue;
+      }
+      ++ActionCount;
+      if (wholeFile)
+        Info("Zeile: " + Highlit(text) + "  gel\x94scht.");
+      else
+        Info("Zeile: " + Highlit(text) + UnderSection(section.Name) + " gel\x94scht.");
+    }
+  });
+  if (ActionCount == 0) ReportLineNotFound(pattern);
+}
+
+void ChangeLines() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  const std::string& newLine = driver::Token(5);
+  ActionCount = 0;
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) {
+      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      return;
+    }
+    // The INI file is extended in place; no temporary file is needed.
+    BeginAppend();
+    WriteNewLine(sectionParam);
+    Info("Abschnitt: " + Highlit(sectionParam) + " angehangen.");
+    WriteNewLine(newLine);
+    Info("Zeile: " + Highlit(newLine) + " eingetragen.");
+    EndAppend();
+    return;
+  }
+  const bool wholeFile = WholeFileMode();
+  const bool force = driver::Options.force;
+
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    const std::string where = wholeFile ? "" : UnderSection(section.Name);
+    bool done = false;
+    auto replaceIfMatching = [&](std::int32_t n) {
+      const std::string text = xText::ReadLine(n);
+      if (!LineMatches(pattern, text) || !BelowActionLimit()) return false;
+      WriteNewLine(newLine);
+      ++ActionCount;
+      done = true;
+      Info("Zeile: " + Highlit(text) + where + " in " + Highlit(newLine) + " ge\x84ndert.");
+      return true;
+    };
+    auto addIfForced = [&](std::int32_t n) {
+      if (n != section.LastLine || done || !force) return;
+      WriteNewLine(newLine);
+      done = true;
+      Info("Zeile: " + Highlit(newLine) + where + " eingetragen.");
+    };
+
+    if (!driver::Options.insertAtTop) {
+      for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+        if (!replaceIfMatching(n)) WriteRawLine(n);
+        addIfForced(n);
+      }
+    } else {
+      // The changed lines move under the header, the others follow in order.
+      WriteRawLine(section.FirstLine);
+      std::vector<bool> replaced(static_cast<std::size_t>(section.LastLine - section.FirstLine + 1), false);
+      for (std::int32_t n = section.FirstLine + 1; n <= section.LastLine; ++n) {
+        replaced[static_cast<std::size_t>(n - section.FirstLine)] = replaceIfMatching(n);
+        addIfForced(n);
+      }
+      for (std::int32_t n = section.FirstLine + 1; n <= section.LastLine; ++n) {
+        if (!replaced[static_cast<std::size_t>(n - section.FirstLine)]) WriteRawLine(n);
+      }
+    }
+    if (!done) ReportLineNotFound(pattern);
+  });
+}
+
+}  // namespace engine

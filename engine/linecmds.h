@@ -1,0 +1,34 @@
+// The shared rewrite loop of the line commands and the action counter that
+// /M limits. The commands themselves are declared in engine/handlers.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/commit.h"   // WriteRawLine, WriteNewLine for the section treatments
+
+namespace engine {
+
+// Actions (deleted, changed, converted ... lines) of the current command;
+// each counting command sets it to 0 before its work.
+extern std::int32_t ActionCount;
+
+// True while ActionCount is below the /M limit.
+bool BelowActionLimit();
+
+// Rewrites the INI file section by section into the temporary file and
+// commits it. Lines outside any indexed section, and sections that are not in
+// MatchList, are copied unchanged. A selected section is handed to
+// treatSection, which must write all of its lines FirstLine..LastLine (changed
+// or not, with WriteRawLine / WriteNewLine). With limitPerSection a selected
+// section is only entered while ActionCount is below the limit; otherwise it
+// is copied unchanged.
+void SectionWalk(bool limitPerSection, const std::function<void(int section)>& treatSection);
+
+// The not-found report of a line pattern: error number 42 first, then the
+// text with the section parameter (without it in whole-file mode) as an error,
+// or under /F as information only.
+void ReportLineNotFound(const std::string& linePattern);
+
+}  // namespace engine
