@@ -1,0 +1,466 @@
+// The selection box. A run keeps only the visible range; item texts are asked
+// for line by line as they are drawn, so a list may be as long as a file.
+#include "ui/selectbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "support/cp437.h"
+#include "support/strings.h"
+#include "support/xerror.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/scrstack.h"
+#include "ui/windows.h"
+
+namespace xSBox {
+namespace {
+
+constexpr std::size_t kMaxExitKeys = 20;
+constexpr std::size_t kMaxKeyDescription = 25;
+constexpr std::size_t kMaxHelpLine = 100;
+
+// Marks inside item texts; code 2 only widens the cut.
+constexpr unsigned char kMarkTilde = '~';
+constexpr unsigned char kMarkCaret = '^';
+constexpr unsigned char kMarkInverse = 168;
+constexpr unsigned char kMarkDegree = 248;
+constexpr unsigned char kMarkWide = 2;
+
+// Key texts as KeyWait delivers them: "@" and the scan code for extended keys.
+const std::string kKeyCtrlQ = "\x11";
+const std::string kKeyDown = "@P";
+const std::string kKeyUp = "@H";
+const std::string kKeyPgUp = "@I";
+const std::string kKeyPgDn = "@Q";
+const std::string kKeyHome = "@G";
+const std::string kKeyEnd = "@O";
+const std::string kKeyF1 = "@;";
+
+struct ExitKey {
+  char key;
+  std::string description;
+};
+
+struct ColourPair {
+  int fg = 0;
+  int bg = 0;
+};
+
+struct BoxState {
+  std::vector<ExitKey> exitKeys;
+  std::string helpText;
+  int helpFg = 0, helpBg = 0, helpHi = 0;
+  int mode = 0;
+  int promptWindow = 0;   // stored only; nothing is drawn in it
+  unsigned char moreAbove = 0, moreBelow = 0, endChar = 0, trackChar = 0, thumbChar = 0;
+  ColourPair bar;
+  int markFg = 0;
+  ColourPair scroll;
+  bool configured = false;
+  int windowOpen = 0;
+  int keepWindow = 0;
+  int plainLines = 0;
+  // Colours of the marks ^ and 248: never set by this system.
+  ColourPair caret;
+  ColourPair degree;
+};
+
+BoxState box;
+
+struct Run {
+  int window = 0;
+  bool select = false;
+  int v = 0;
+  // 64 bits, so that bottom + V cannot overflow near the end of a 32-bit list.
+  std::int64_t n = 0;
+  std::int64_t first = 1;
+  std::int64_t top = 0;
+  std::int64_t bottom = 0;
+  std::int64_t current = 0;
+  int lineWidth = 0;
+  bool longList = false;
+  int barColumn = 0;
+  ColourPair text;
+  int upState = -1;
+  int downState = -1;
+  int lastThumb = 0;
+  const ItemTextFunction* itemText = nullptr;
+};
+
+// One display character per entry (a UTF-8 sequence or a single byte), so
+// that cuts and columns count cells and a mark is never part of a sequence.
+std::vector<std::string> SplitCells(const std::string& text) {
+  std::vector<std::string> cells;
+  cells.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t len = std::max<std::size_t>(1, xWin::CutToCells(std::string_view(text).substr(i), 1).size());
+    cells.push_back(text.substr(i, len));
+    i += len;
+  }
+  return cells;
+}
+
+bool IsCell(const std::string& cell, unsigned char c) {
+  return cell.size() == 1 && static_cast<unsigned char>(cell[0]) == c;
+}
+
+bool IsLineMark(const std::string& cell) {
+  return IsCell(cell, kMarkTilde) || IsCell(cell, kMarkCaret) || IsCell(cell, kMarkInverse) ||
+         IsCell(cell, kMarkDegree);
+}
+
+std::size_t FindCell(const std::vector<std::string>& cells, unsigned char mark, std::size_t from) {
+  for (std::size_t i = from; i < cells.size(); ++i)
+    if (IsCell(cells[i], mark)) return i;
+  return std::string::npos;
+}
+
+std::string JoinCells(const std::vector<std::string>& cells, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < cells.size(); ++i) s += cells[i];
+  return s;
+}
+
+// Of the marks still in the rest of the text, the one that comes last in the
+// order 168, ~, ^, 248; 0 when none is left.
+unsigned char NextPairMark(const std::vector<std::string>& cells, std::size_t from) {
+  for (unsigned char m : {kMarkDegree, kMarkCaret, kMarkTilde, kMarkInverse})
+    if (FindCell(cells, m, from) != std::string::npos) return m;
+  return 0;
+}
+
+ColourPair MarkColours(unsigned char mark, ColourPair normal) {
+  switch (mark) {
+    case kMarkTilde: return {box.markFg, normal.bg};
+    case kMarkInverse: return {normal.bg, normal.fg};
+    case kMarkCaret: return box.caret;
+    default: return box.degree;
+  }
+}
+
+void DrawItemLine(int row, ColourPair colours, const std::vector<std::string>& cells) {
+  const auto markAt = std::find_if(cells.begin(), cells.end(), IsLineMark);
+  if (markAt == cells.end()) {
+    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()));
+    return;
+  }
+  if (box.plainLines != 0) {
+    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()) + " ");
+    return;
+  }
+  // Each segment is followed by a blank that the next segment overwrites;
+  // the marks themselves take no cell.
+  int col = 1;
+  auto segment = [&](std::size_t from, std::size_t to, ColourPair c) {
+    to = std::min(to, cells.size());
+    xCrt::PutText(col, row, c.fg, c.bg, JoinCells(cells, from, to) + " ");
+    col += static_cast<int>(to - from);
+  };
+  unsigned char mark = static_cast<unsigned char>((*markAt)[0]);
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = mark ? FindCell(cells, mark, pos) : std::string::npos;
+    segment(pos, open, colours);
+    if (open == std::string::npos) break;
+    const std::size_t close = FindCell(cells, mark, open + 1);
+    segment(open + 1, close, MarkColours(mark, colours));
+    if (close == std::string::npos) break;
+    pos = close + 1;
+    mark = NextPairMark(cells, pos);
+  }
+}
+
+// The item text cut to the line width. Marks take no cell when they are
+// interpreted, so they widen the cut; shown as plain text they are ordinary
+// characters and the cut stays inside the line.
+std::vector<std::string> CutItemText(const Run& r, std::int64_t item) {
+  std::vector<std::string> cells = SplitCells((*r.itemText)(static_cast<std::int32_t>(item)));
+  int width = r.lineWidth;
+  if (box.plainLines == 0) {
+    width += static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const std::string& c) {
+      return IsLineMark(c) || IsCell(c, kMarkWide);
+    }));
+  }
+  if (cells.size() > static_cast<std::size_t>(std::max(0, width))) cells.resize(static_cast<std::size_t>(std::max(0, width)));
+  return cells;
+}
+
+// Full and single-line redraw share the cut, so a line shows the same
+// however it came onto the screen.
+void DrawItem(const Run& r, std::int64_t item, bool withBar) {
+  if (item < r.top || item > r.bottom) return;
+  DrawItemLine(static_cast<int>(item - r.top + 1), withBar ? box.bar : r.text, CutItemText(r, item));
+}
+
+void FullRedraw(const Run& r) {
+  for (std::int64_t i = r.top; i <= r.bottom; ++i) DrawItem(r, i, r.select && i == r.current);
+}
+
+void PutBarChar(const Run& r, int row, unsigned char c) {
+  xCrt::PutText(r.barColumn, row, box.scroll.fg, box.scroll.bg, std::string(1, static_cast<char>(c)));
+}
+
+void UpdateScrollBar(Run& r, bool firstDrawing) {
+  if (!r.longList || r.v < 1) return;
+  const int track = r.v - 2;
+  if (track > 1) {
+    if (firstDrawing) {
+      for (int row = 2; row <= r.v - 1; ++row) PutBarChar(r, row, box.trackChar);
+      r.lastThumb = 0;
+    }
+    const double span = static_cast<double>(r.n - r.first);
+    double t = span > 0 ? static_cast<double>(r.current) / span * track : track;
+    t = std::clamp(t, 1.0, static_cast<double>(track));
+    const int thumb = static_cast<int>(std::lround(t));
+    if (thumb != r.lastThumb) {
+      PutBarChar(r, thumb + 1, box.thumbChar);
+      if (r.lastThumb != 0) PutBarChar(r, r.lastThumb + 1, box.trackChar);
+      r.lastThumb = thumb;
+    }
+  }
+  const int up = r.top > r.first ? 1 : 0;
+  if (firstDrawing || up != r.upState) {
+    PutBarChar(r, 1, up ? box.moreAbove : box.endChar);
+    r.upState = up;
+  }
+  const int down = r.bottom < r.n ? 1 : 0;
+  if (firstDrawing || down != r.downState) {
+    PutBarChar(r, r.v, down ? box.moreBelow : box.endChar);
+    r.downState = down;
+  }
+}
+
+// The inner console window scrolls; only the line that comes in is drawn.
+void ScrollListUp(const Run& r) {
+  xCrt::GotoXY(1, 1);
+  xCrt::DeleteLine();
+  DrawItem(r, r.bottom, r.select);
+}
+
+void ScrollListDown(const Run& r) {
+  xCrt::GotoXY(1, 1);
+  xCrt::InsertLine();
+  DrawItem(r, r.top, r.select);
+}
+
+// Returns true when the key left every visible line drawn as it must be.
+bool MoveDown(Run& r) {
+  if (r.current < r.bottom) {
+    r.current = r.select ? r.current + 1 : r.bottom;
+    return false;
+  }
+  if (r.bottom >= r.n) return false;
+  if (r.select) DrawItem(r, r.current, false);
+  ++r.top;
+  ++r.bottom;
+  ++r.current;
+  ScrollListUp(r);
+  return true;
+}
+
+bool MoveUp(Run& r) {
+  if (r.current > r.top) {
+    r.current = r.select ? r.current - 1 : r.top;
+    return false;
+  }
+  if (r.top <= r.first) return false;
+  if (r.select) DrawItem(r, r.current, false);
+  --r.top;
+  --r.bottom;
+  --r.current;
+  ScrollListDown(r);
+  return true;
+}
+
+void PageDown(Run& r) {
+  if (r.bottom + r.v > r.n && r.bottom != r.n) {
+    r.current = r.current + r.v <= r.n ? r.current + r.v - 2 : r.n;
+    r.top = r.n - r.v + 1;
+    r.bottom = r.n;
+    // The page may have moved past the current item; keep it on the screen.
+    r.current = std::clamp(r.current, r.top, r.bottom);
+  } else if (r.bottom + r.v <= r.n) {
+    // The last row of the old page becomes the first of the new one.
+    r.top += r.v - 1;
+    r.bottom += r.v - 1;
+    r.current += r.v - 1;
+  } else {
+    r.current = r.n;
+  }
+  FullRedraw(r);
+}
+
+void PageUp(Run& r) {
+  if (r.top - r.v < r.first && r.top != r.first) {
+    r.current = r.top = r.first;
+    r.bottom = r.first + r.v - 1;
+    FullRedraw(r);
+  } else if (r.top - r.v >= r.first) {
+    r.top -= r.v - 1;
+    r.bottom -= r.v - 1;
+    r.current -= r.v - 1;
+    FullRedraw(r);
+  }
+}
+
+void HandleKey(Run& r, const std::string& key) {
+  if (r.n < 1 || r.v < 1) return;
+  const std::int64_t before = r.current;
+  bool linesDone = false;
+  if (key == kKeyDown) {
+    linesDone = MoveDown(r);
+  } else if (key == kKeyUp) {
+    linesDone = MoveUp(r);
+  } else if (key == kKeyPgDn) {
+    PageDown(r);
+    linesDone = true;
+  } else if (key == kKeyPgUp) {
+    PageUp(r);
+    linesDone = true;
+  } else if (key == kKeyHome) {
+    r.first = 1;
+    r.top = r.current = 1;
+    r.bottom = r.v;
+    if (!r.select) r.current = r.bottom;
+    FullRedraw(r);
+    linesDone = true;
+  } else if (key == kKeyEnd || key == kKeyCtrlQ) {
+    r.current = r.n;
+    r.top = r.n - r.v + 1;
+    r.bottom = r.n;
+    FullRedraw(r);
+    linesDone = true;
+  }
+  // F1 and the letters G, S and W are accepted and do nothing.
+  if (r.select && !linesDone && r.current != before && r.current >= r.top && r.current <= r.bottom) {
+    DrawItem(r, before, false);
+    DrawItem(r, r.current, true);
+  }
+  UpdateScrollBar(r, false);
+}
+
+bool IsExitKey(unsigned char c) {
+  const unsigned char upper = xConvert::UpCaseChar(c);
+  return std::any_of(box.exitKeys.begin(), box.exitKeys.end(), [upper](const ExitKey& k) {
+    return xConvert::UpCaseChar(static_cast<unsigned char>(k.key)) == upper;
+  });
+}
+
+std::string AcceptedKeys() {
+  std::string keys = kKeyCtrlQ + kKeyDown + kKeyUp + kKeyPgUp + kKeyPgDn + kKeyHome + kKeyEnd + kKeyF1 + "GgSsWw";
+  for (const ExitKey& k : box.exitKeys) {
+    const std::string key(1, k.key);
+    keys += xConvert::LowerCase(key) + xConvert::UpperCase(key);
+  }
+  return keys;
+}
+
+std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const ItemTextFunction& itemText,
+                    bool select) {
+  if (!box.configured) xError::XError(xError::kSBox, "SetSelectAttrib vergessen !");
+  Run r;
+  r.window = window;
+  r.select = select;
+  r.itemText = &itemText;
+  r.n = std::max<std::int32_t>(0, count);
+  const int inner = std::max(0, xWin::xGetWinKoord(xWin::kHeight, window) - 1);
+  r.v = static_cast<int>(std::min<std::int64_t>(r.n, inner));
+  r.longList = r.n > inner;
+  // A short list gets a box just high enough.
+  xWin::xSetWinKoord(xWin::kHeight, window, r.v + 1);
+  const int width = xWin::xGetWinKoord(xWin::kWidth, window);
+  r.lineWidth = width - 3;
+  r.barColumn = width - 1;   // the right frame line
+  r.text = {xWin::xGetWinKoord(xWin::kTextFg, window), xWin::xGetWinKoord(xWin::kTextBg, window)};
+
+  // A start beyond the list would leave the current item off the screen.
+  const std::int64_t startItem = std::clamp<std::int64_t>(start, 1, std::max<std::int64_t>(1, r.n));
+  r.top = startItem;
+  r.bottom = r.top + r.v - 1;
+  if (r.bottom > r.n) {
+    r.top = r.n - r.v + 1;
+    r.bottom = r.n;
+  }
+  if (box.windowOpen == 0) xWin::OpenWin(window, "");
+  xWin::SetRawColours(r.text.fg, r.text.bg);
+  r.current = select || startItem != 1 ? startItem : r.bottom;
+  if (r.n < 1) r.current = 0;
+
+  FullRedraw(r);
+  xCrt::PutMarked(1, r.v + 1, box.helpFg, box.helpBg, box.helpHi, box.helpText);
+  UpdateScrollBar(r, true);
+  xScr::HideCursor();
+
+  const std::string accepted = AcceptedKeys();
+  for (;;) {
+    const std::string key = xKeyb::KeyWait(accepted);
+    if (!key.empty() && IsExitKey(static_cast<unsigned char>(key[0]))) {
+      xKeyb::FlushKeys();
+      break;
+    }
+    HandleKey(r, key);
+    // An extended key's LastKey is its scan code, so an exit key "H" also ends on Up.
+    if (IsExitKey(xKeyb::LastKey())) break;
+  }
+
+  if (box.windowOpen == 0 && box.keepWindow == 0) xWin::CloseWin(window);
+  xScr::SetCursorShape(10, 11);
+  xScr::ShowCursor();
+  return static_cast<std::int32_t>(r.current);
+}
+
+}  // namespace
+
+void ResetSelectBox() { box = BoxState{}; }
+
+void SetSelectAttrib(int mode, int promptWindow, unsigned char moreAbove, unsigned char moreBelow,
+                     unsigned char endChar, unsigned char trackChar, unsigned char thumbChar,
+                     int barFg, int barBg, int markFg, int scrollFg, int scrollBg) {
+  box.mode = mode;
+  box.promptWindow = promptWindow;
+  box.moreAbove = moreAbove;
+  box.moreBelow = moreBelow;
+  box.endChar = endChar;
+  box.trackChar = trackChar;
+  box.thumbChar = thumbChar;
+  box.bar = {barFg, barBg};
+  box.markFg = markFg;
+  box.scroll = {scrollFg, scrollBg};
+  box.configured = true;
+}
+
+void ClearExitKeys() { box.exitKeys.clear(); }
+
+void AddExitKey(char key, std::string_view description) {
+  const bool listed = std::any_of(box.exitKeys.begin(), box.exitKeys.end(),
+                                  [key](const ExitKey& k) { return k.key == key; });
+  if (listed || box.exitKeys.size() >= kMaxExitKeys) return;
+  box.exitKeys.push_back({key, std::string(description.substr(0, kMaxKeyDescription))});
+}
+
+void SetBoxHelpLine(int fg, int bg, int hiFg, std::string_view text) {
+  box.helpFg = fg;
+  box.helpBg = bg;
+  box.helpHi = hiFg;
+  box.helpText = std::string(text.substr(0, kMaxHelpLine));
+}
+
+void SetBoxWindowOpen(int flag) { box.windowOpen = flag; }
+void SetBoxKeepWindow(int flag) { box.keepWindow = flag; }
+void SetBoxPlainLines(int flag) { box.plainLines = flag; }
+
+std::int32_t ListSelect(int window, std::int32_t start, std::int32_t count, const ItemTextFunction& itemText) {
+  AddExitKey('\r', "Ausw\x84hlen");
+  AddExitKey('\x1b', "Abbruch");
+  return RunBox(window, start, count, itemText, true);
+}
+
+std::int32_t ListBrowse(int window, std::int32_t start, std::int32_t count, const ItemTextFunction& itemText) {
+  AddExitKey('\x1b', "Abbruch");
+  return RunBox(window, start, count, itemText, false);
+}
+
+}  // namespace xSBox
