@@ -10,15 +10,6 @@ void NotBuilt(const char* name) {
 }
 }  // namespace
 
-void AddSection() { NotBuilt("AA"); }
-void RenameSection() { NotBuilt("AU"); }
-void CopySection() { NotBuilt("AK"); }
-void DeleteSections() { NotBuilt("AL"); }
-void SectionToUpper() { NotBuilt("AGR"); }
-void SectionToLower() { NotBuilt("AKL"); }
-void AppendBlockToSection() { NotBuilt("AB"); }
-void SectionToFile() { NotBuilt("AX"); }
-void AppendBlock() { NotBuilt("BA"); }
 void ConvertLineCase(const std::string& mode) { NotBuilt(("Z" + mode).c_str()); }
 void ExportLinesToFile() { NotBuilt("ZX"); }
 void ExportLinesToEnvironment() { NotBuilt("ZXE"); }
