@@ -17,6 +17,7 @@
 #include "support/log.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
+#include "ui/keyboard.h"
 #include "ui/scrstack.h"
 #include "ui/screen.h"
 
@@ -107,9 +108,11 @@ void WriteRunSummary() {
 }
 
 void Run(int argc, char** argv) {
-  platform::RaiseFileLimit(255);
+  xDos::InitDos();
   platform::console::Init();
   xCrt::InitScreen();
+  xScr::InitScreenStack();
+  xKeyb::ResetKeyboard();
   xLog::ResetLog();
   xText::ResetTextBase();
   xText::SetMemoryIndex(true);

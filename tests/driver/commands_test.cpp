@@ -1,0 +1,140 @@
+// Command recognition, per-command options and environment references.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "driver/commands.h"
+#include "driver/runstate.h"
+#include "platform/console.h"
+#include "ui/screen.h"
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::console::CaptureForTests(platform::console::Sink::Plain, &out);
+    xCrt::InitScreen();
+    driver::ResetRunState();
+  }
+  void Parse(const std::string& line) {
+    driver::TokenizeCallLine(line);
+    driver::ParseCommand();
+  }
+  std::string out;
+};
+
+TEST_F(CommandsTest, RecognisesNamesInAnyCaseWithTheirCodes) {
+  struct Case {
+    const char* line;
+    int code;
+    int firstOption;
+    int fileMode;
+  } cases[] = {
+      {"W.INI aa [A]", 4, 4, 1},     {"W.INI Aa [A]", 4, 4, 1},   {"W.INI ZGR [A] x", 18, 4, 1},
+      {"W.INI zgg [A] x", 18, 4, 1}, {"W.INI ZKL [A] x", 19, 4, 1}, {"W.INI V1", 13, 3, 1},
+      {"W.INI vi", 13, 3, 1},        {"W.INI XX", 22, 3, 1},       {"W.INI ZWN [A] x e q", 36, 6, 1},
+      {"@LISTE.TXT ZA [A] x", 9, 4, 2}, {"X@Y ZA [A] x", 9, 4, 1}, {"A@B@C ZA [A] x", 9, 4, 2},
+      {"/ECHO=Hallo Welt", 25, 1, 1}, {"/delay=3", 24, 1, 1},    {"/BEEP880", 26, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Parse(c.line);
+    EXPECT_EQ(driver::State.commandCode, c.code);
+    EXPECT_EQ(driver::State.firstOptionToken, c.firstOption);
+    EXPECT_EQ(driver::State.fileMode, c.fileMode);
+  }
+}
+
+TEST_F(CommandsTest, UnknownCommandReportsBothLines) {
+  Parse("TEST.INI QQ [A]");
+  EXPECT_EQ(driver::State.commandCode, 0);
+  EXPECT_EQ(out,
+            "Fehler: Orginal Aufrufparameter : TEST.INI QQ [A]\n"
+            "Fehler: Kein g\xC3\xBCltiges Kommando angegeben \"QQ\"\n");
+  EXPECT_EQ(driver::State.lastErrorNumber, 99);
+}
+
+TEST_F(CommandsTest, OptionsAreReadFromTheFirstOptionTokenOn) {
+  // AA reads options from token 4: /D as token 3 is the section, not an option.
+  Parse("W.INI AA /D /O /M5");
+  EXPECT_FALSE(driver::Options.checkDuplicates);
+  EXPECT_TRUE(driver::Options.insertAtTop);
+  EXPECT_EQ(driver::Options.maxActions, 5);
+
+  driver::ResetRunState();
+  Parse("W.INI ZX [A] x @t /A /\x9A");   // /Ü in code page 437 clears /A
+  EXPECT_TRUE(driver::Options.overwriteTarget);
+  EXPECT_FALSE(driver::Options.appendTarget);
+  Parse("W.INI ZX [A] x @t /\xC3\xBC /a");  // /ü in UTF-8, then /a wins
+  EXPECT_FALSE(driver::Options.overwriteTarget);
+  EXPECT_TRUE(driver::Options.appendTarget);
+}
+
+TEST_F(CommandsTest, MaxActionsStartsAfreshAndZeroMeansNoLimit) {
+  for (const char* line : {"W.INI ZL [A] x", "W.INI ZL [A] x /M0", "W.INI ZL [A] x /Mabc"}) {
+    SCOPED_TRACE(line);
+    driver::Options.maxActions = 7;
+    Parse(line);
+    EXPECT_EQ(driver::Options.maxActions, 2147483647);
+  }
+  Parse("W.INI ZL [A] x /M 12 ");
+  EXPECT_EQ(driver::Options.maxActions, 2147483647);  // "/M" and "12" are two tokens
+  Parse("W.INI ZL [A] x /M12");
+  EXPECT_EQ(driver::Options.maxActions, 12);
+}
+
+TEST_F(CommandsTest, ForceOverrideKeepsThePreviousValue) {
+  driver::Options.force = true;
+  Parse("W.INI ZL [A] x /F-");
+  EXPECT_TRUE(driver::State.forceOverride);
+  EXPECT_TRUE(driver::State.savedForce);
+  EXPECT_FALSE(driver::Options.force);
+  Parse("W.INI ZL [A] x");
+  EXPECT_FALSE(driver::State.forceOverride);
+}
+
+TEST_F(CommandsTest, EnvironmentReferencesFromTheFirstOptionTokenOn) {
+  setenv("QTEST_DIR", "C:\\DOS", 1);
+  Parse("W.INI ZA [%QTEST_DIR%] PATH=%qtest_dir%;X");
+  EXPECT_EQ(driver::Token(3), "[%QTEST_DIR%]");   // before ZA's first option token
+  EXPECT_EQ(driver::Token(4), "PATH=C:\\DOS;X");
+  unsetenv("QTEST_DIR");
+}
+
+TEST_F(CommandsTest, ExpandEnvironmentRefs) {
+  setenv("QTEST_A", "1", 1);
+  setenv("QTEST_NEST", "<%QTEST_A%>", 1);
+  setenv("QTEST_SELF", "x%QTEST_SELF%", 1);
+  struct Case {
+    std::string in, expected;
+    bool warns;
+  } cases[] = {
+      {"a%QTEST_A%b%QTEST_A%c", "a1b1c", false},
+      {"%QTEST_NEST%", "<1>", false},            // a value's references are replaced as well
+      {"%QTEST_MISSING% %QTEST_A%", "%QTEST_MISSING% %QTEST_A%", true},   // all undone
+      {"%QTEST_A%%%", "1%%", true},              // an empty name warns and undoes
+      {"50% off", "50% off", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    out.clear();
+    std::string text = c.in;
+    driver::ExpandEnvironmentRefs(text, 255);
+    EXPECT_EQ(text, c.warns ? c.in : c.expected);
+    EXPECT_EQ(out.find("Warnung: Enviroment Variable") != std::string::npos, c.warns);
+  }
+  // A value that brings back its own reference ends, cut to the capacity.
+  std::string text = "%QTEST_SELF%";
+  driver::ExpandEnvironmentRefs(text, 40);
+  EXPECT_LE(text.size(), 40u);
+  out.clear();
+  text = "%QTEST_MISSING%";
+  driver::ExpandEnvironmentRefs(text, 255);
+  EXPECT_EQ(out, "Warnung: Enviroment Variable QTEST_MISSING nicht gefunden !\n");
+  unsetenv("QTEST_A");
+  unsetenv("QTEST_NEST");
+  unsetenv("QTEST_SELF");
+}
+
+}  // namespace
