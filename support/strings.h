@@ -29,12 +29,14 @@ Str TrimLeft(std::string_view s);   // an all-blank string comes back unchanged
 Str TrimBoth(std::string_view s);   // TrimLeft(TrimRight(s))
 Str PadLeft(std::string_view s, int width);
 Str CenterText(std::string_view s, int width);
-Str RepeatChar(int n, char c);
+Str RepeatChar(int n, char c);     // 0 to 255 copies
 
 // Characters and texts.
 Str ReplaceChar(std::string_view s, char c1, char c2);
 Str RemoveChar(std::string_view s, char c);
 int CountChar(std::string_view s, char c);
+// The searches below fold the search text in the encoding of s, and in UTF-8
+// text they find only whole characters. Counts are not cut to 8 bits.
 int CountText(std::string_view search, std::string_view s);   // ignores case, non-overlapping
 // Replace occurrences ignoring case; limit 0 = all. maxLen cuts the result
 // (pass std::string::npos for lines, which have no limit). Returns the count.
