@@ -45,7 +45,8 @@ void OutCreate(std::string_view name) {
 
 void OutCreateTemp() {
   if (out.file.IsOpen()) OutClose();
-  if (!ownTempFile.empty() && ownTempFile == TempFileName) platform::RemoveFile(ownTempFile);
+  // Ours even when the names were drawn anew since; nobody else's entry is touched.
+  if (!ownTempFile.empty()) platform::RemoveFile(ownTempFile);
   // Each failed attempt means someone else's entry holds the name; a handful
   // of draws of four letters cannot all collide unless something is wrong.
   for (int attempt = 0; !out.file.CreateExclusive(TempFileName); ++attempt) {

@@ -1,0 +1,169 @@
+// Writing INI files back: backup names and copies, the commit of the
+// temporary file, the append pattern and adding a missing section.
+#include "engine/commit.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/outfile.h"
+#include "driver/runstate.h"
+#include "engine/inidoc.h"
+#include "inifile_fixture.h"
+#include "platform/host.h"
+
+namespace {
+
+class CommitTest : public testfix::IniFileTest {
+ protected:
+  void Load(const std::string& bytes, const std::string& sectionParam = "[NEU]") {
+    Write("TEST.INI", bytes);
+    SetTokens({"TEST.INI", "ZA", sectionParam, "x"});
+    engine::LoadIniDocument();
+    TakeScreenLines();
+  }
+};
+
+TEST(BackupName, TakesTheFirstDotOfTheFileNamePart) {
+  struct Case {
+    const char* ini;
+    const char* backup;
+  } cases[] = {
+      {"SYSTEM.INI", "SYSTEM.BAK"},
+      {"CONFIG", "CONFIG.BAK"},
+      {"CONFIG.", "CONFIG.BAK"},
+      {"x.tar.gz", "x.BAK"},
+      {"./dir.d/x.ini", "./dir.d/x.BAK"},
+      {"~/.config/app.ini", "~/.config/app.BAK"},
+      {"dir.d/noext", "dir.d/noext.BAK"},
+      {"C:\\WIN.31\\WIN.INI", "C:\\WIN.31\\WIN.BAK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    EXPECT_EQ(engine::BackupName(c.ini), c.backup);
+  }
+}
+
+TEST_F(CommitTest, BackupCopiesBytesAndPermissionsAndReplacesAnOldOne) {
+  Write("dir.d/x.ini", "[A]\r\nx=1\r\n\x1A");
+  Write("dir.d/x.BAK", "an old backup that is longer than the file");
+  ASSERT_EQ(chmod(Path("dir.d/x.ini").c_str(), 0640), 0);
+  SetTokens({"dir.d/x.ini", "ZA", "[A]", "y"});
+  engine::MakeBackup();
+  EXPECT_EQ(Read("dir.d/x.BAK"), "[A]\r\nx=1\r\n\x1A");
+  EXPECT_EQ(Mode(Path("dir.d/x.BAK")), 0640u);
+  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"Sicherheitskopie DIR.D/X.BAK erstellt."});
+}
+
+TEST_F(CommitTest, CommitReplacesTheIniFileKeepingItsPermissions) {
+  Write("TEST.INI", "old");
+  ASSERT_EQ(chmod(Path("TEST.INI").c_str(), 0604), 0);
+  SetTokens({"TEST.INI", "ZA"});
+  driver::OutCreateTemp();
+  driver::OutWrite("new content\n");
+  driver::OutClose();
+  engine::CommitTemp();
+  EXPECT_EQ(Read("TEST.INI"), "new content\n");
+  EXPECT_EQ(Mode(Path("TEST.INI")), 0604u);
+  // The temporary file stays until the end of the run.
+  EXPECT_EQ(Read("INI-TEST.TMP"), "new content\n");
+}
+
+TEST_F(CommitTest, FailedCommitLeavesTheIniFileIntact) {
+  Write("TEST.INI", "[A]\r\nkeep=me\r\n");
+  SetTokens({"TEST.INI", "ZA"});
+  struct Case {
+    const char* what;
+    void (*prepare)(const std::string& temp);
+  } cases[] = {
+      {"temporary file missing", [](const std::string&) {}},
+      {"temporary file is a directory",
+       [](const std::string& temp) { std::filesystem::create_directory(temp); }},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver::TempFileName = Path("GONE-" + std::to_string(++round) + ".TMP");
+    c.prepare(driver::TempFileName);
+    EXPECT_THROW(engine::CommitTemp(), platform::ProgramExit);
+    EXPECT_EQ(Read("TEST.INI"), "[A]\r\nkeep=me\r\n");
+  }
+}
+
+TEST_F(CommitTest, AppendNeverJoinsTheLastLine) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"CR LF, last line ended", "[A]\r\nx=1\r\n", "[A]\r\nx=1\r\nnew\r\n"},
+      {"CR LF, last line open", "[A]\r\nx=1", "[A]\r\nx=1\r\nnew\r\n"},
+      {"LF, last line open", "[A]\nx=1", "[A]\nx=1\nnew\n"},
+      {"last line open after a lone CR", "[A]\nx=1\r", "[A]\nx=1\r\nnew\n"},
+      {"no line end at all", "[A]", "[A]\nnew\n"},
+      {"empty file", "", "new\n"},
+      {"only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBFnew\n"},
+      {"trailing Ctrl-Z is no text", "[A]\r\n\x1A", "[A]\r\n\x1Anew\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.before);
+    engine::BeginAppend();
+    engine::WriteNewLine("new");
+    engine::EndAppend();
+    EXPECT_EQ(Read("TEST.INI"), c.after);
+  }
+}
+
+TEST_F(CommitTest, AppendSectionAndReload) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::int32_t header;
+  } cases[] = {
+      {"file ends with CR LF: one empty line before the header", "[A]\r\nx=1\r\n",
+       "[A]\r\nx=1\r\n\r\n[Neu]\r\n", 4},
+      {"last line open: the header follows on its own line", "[A]\r\nx=1", "[A]\r\nx=1\r\n[Neu]\r\n", 3},
+      {"LF file", "[A]\nx=1\n", "[A]\nx=1\n\n[Neu]\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.before, "[Neu]");
+    engine::AppendSectionAndReload();
+    EXPECT_EQ(Read("TEST.INI"), c.after);
+    const engine::SectionFound f = engine::FindSection("[NEU]");
+    ASSERT_TRUE(f.found);
+    EXPECT_EQ(engine::SectionIndex.Entries[static_cast<std::size_t>(f.first)].FirstLine, c.header);
+    const std::vector<std::string> lines = TakeScreenLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Abschnitt: [Neu] angehangen.");
+  }
+}
+
+TEST_F(CommitTest, AppendSectionRewritesTheStatusLineWithTheNewCounts) {
+  Write("TEST.INI", "[A]\r\nx=1\r\n");
+  SetTokens({"TEST.INI", "ZA", "[Neu]", "x"});
+  xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $TEST.INI% ");
+  engine::LoadIniDocument();
+  engine::AppendSectionAndReload();
+  EXPECT_NE(xCrt::DumpScreen().find("Bearbeite Datei: TEST.INI mit 5 Zeilen und 2 Abschnitten"),
+            std::string::npos)
+      << xCrt::DumpScreen();
+}
+
+TEST_F(CommitTest, RewriteKeepsTheByteOrderMarkAndCopiesLinesUnchanged) {
+  const std::string longLine(5000, 'w');
+  Load("\xEF\xBB\xBF[A]\r\n" + longLine + "\r\nt=\ta\tb\n");
+  engine::BeginRewrite();
+  engine::WriteNewLine("[B]");
+  engine::WriteRawLine(2);
+  engine::WriteRawLine(3);
+  engine::WriteNewLine("end");
+  engine::EndRewrite();
+  EXPECT_EQ(Read("TEST.INI"), "\xEF\xBB\xBF[B]\r\n" + longLine + "\r\nt=\ta\tb\nend\r\n");
+}
+
+}  // namespace
