@@ -38,6 +38,12 @@ void WriteLineEnd();                 // CR LF
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text);
 void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text);
 void WriteTextAt(int x, int y, std::string_view text);
+// Erases the cursor's line of the console window and puts the cursor at its
+// start. Plain output cannot erase: it ends the line if text stands on it.
+void RestartLine();
+// WriteTextAt for drawings that rewrite a line (a progress bar): the model
+// takes them always, plain output leaves them out.
+void DrawTextAt(int x, int y, std::string_view text);
 // Blanks the cursor's line and puts the cursor at its start (a key prompt, the
 // dots of a delay); plain output only ends the line if text stands on it.
 void EraseCurrentLine();
@@ -50,6 +56,9 @@ struct Rect {
 void SetConsoleWindow(int left, int top, int right, int bottom);
 Rect ConsoleWindow();
 void GotoXY(int x, int y);
+// GotoXY in the model only, for a restored screen whose cursor the terminal
+// already shows where it was.
+void PlaceCursor(int x, int y);
 int WhereX();
 int WhereY();
 void ClearConsole();            // blanks in the current attribute, cursor to (1, 1)
@@ -84,14 +93,18 @@ Cell GetCell(int col, int row);
 void SetCell(int col, int row, Cell cell);
 const std::vector<Cell>& Cells();
 void SetCells(const std::vector<Cell>& cells);
-// A text dump of the model, one line per row; with attributes each row is
-// followed by a line of two hex digits per cell.
+// A text dump of the model in UTF-8, one line per row without its trailing
+// blanks; with attributes each row is followed by a line of two hex digits
+// per cell (all 80).
 std::string DumpScreen(bool withAttributes = false);
 
 // Full-screen mode: the model is presented on the terminal's alternate screen.
+// In plain output there is no full screen and these calls do nothing.
+bool FullScreenAvailable();
+bool InFullScreen();
 void BeginFullScreen();
 void EndFullScreen();
 void Present();                 // shows the cells that changed (terminal only)
-void SetCursorVisible(bool visible);
+void SetCursorVisible(bool visible);   // for Present; line mode follows the cursor shape
 
 }  // namespace xCrt
