@@ -219,13 +219,13 @@ TEST(WildcardMatch, FaultyFlagIsOptional) {
   EXPECT_FALSE(engine::WildcardMatchWith("?A?B?C?", "ABC", '#', '?', nullptr));
 }
 
-class RunOptionsTest : public ::testing::Test {
+class WildcardOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override { driver::ResetRunState(); }
   void TearDown() override { driver::ResetRunState(); }
 };
 
-TEST_F(RunOptionsTest, WildcardMatchUsesTheOptionCharacters) {
+TEST_F(WildcardOptionsTest, WildcardMatchUsesTheOptionCharacters) {
   EXPECT_TRUE(engine::WildcardMatch("PATH=?", "PATH=C:\\DOS"));
   EXPECT_TRUE(engine::WildcardMatch("FILES=#0", "FILES=30"));
   driver::Options.wildcardFirst = '*';
@@ -235,7 +235,7 @@ TEST_F(RunOptionsTest, WildcardMatchUsesTheOptionCharacters) {
   EXPECT_TRUE(engine::WildcardMatch("FILES=*0", "FILES=30"));
 }
 
-TEST_F(RunOptionsTest, FaultyPatternIsAnnouncedOnTheScreen) {
+TEST_F(WildcardOptionsTest, FaultyPatternIsAnnouncedOnTheScreen) {
   xCrt::InitScreen();
   xCrt::ClearConsole();
   EXPECT_FALSE(engine::WildcardMatch("?A?B?C?", "ABC"));
@@ -247,7 +247,7 @@ TEST_F(RunOptionsTest, FaultyPatternIsAnnouncedOnTheScreen) {
   EXPECT_EQ(xCrt::DumpScreen().find("Jokernotierung"), std::string::npos);
 }
 
-TEST_F(RunOptionsTest, LineMatchesIgnoresCase) {
+TEST_F(WildcardOptionsTest, LineMatchesIgnoresCase) {
   const std::vector<MatchCase> cases = {
       {"path=?", "PATH=C:\\DOS", true},
       {"PATH=?", "path=c:\\dos", true},
