@@ -1,0 +1,142 @@
+// The message routes under /Q, /Q+, /L, /T and the batch force override.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "platform/console.h"
+#include "support/log.h"
+#include "ui/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::console::Sink;
+
+class MessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quendal-msg-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    old = fs::current_path();
+    fs::current_path(dir);
+    Capture(Sink::Plain);
+    driver::ResetRunState();
+    xLog::ResetLog();
+  }
+  void TearDown() override {
+    xLog::ResetLog();
+    fs::current_path(old);
+    fs::remove_all(dir);
+    platform::console::CaptureForTests(Sink::Plain, nullptr);
+  }
+  void Capture(Sink kind) {
+    out.clear();
+    platform::console::CaptureForTests(kind, &out);
+    xCrt::InitScreen();
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  fs::path dir, old;
+  std::string out;
+};
+
+TEST_F(MessagesTest, KindsBuildTheirTextsAndNumbers) {
+  struct Case {
+    int kind;
+    std::string text, shown;
+    int number;
+  } cases[] = {
+      {driver::kErrSectionPresent, "[Abc]", "Fehler: Abschnitt: [Abc] ist bereits vorhanden.", 40},
+      {driver::kErrSectionMissing, "[Abc]", "Fehler: Abschnitt: [Abc] ist nicht vorhanden.", 41},
+      {driver::kErrFileMissing, "c:\\ini\\test.ini", "Fehler: Datei: C:\\INI\\TEST.INI nicht gefunden.", 21},
+      {driver::kErrNoFileAssigned, "ziel", "Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (ZIEL)", 20},
+      {driver::kErrSectionNotUnique, "[a?]", "Fehler: Abschnittsname mu\xC3\x9F eindeutig sein. ([A?])", 43},
+      {driver::kErrText, "frei", "Fehler: frei", 99},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    out.clear();
+    driver::State.lastErrorNumber = 0;
+    driver::ReportError(c.kind, c.text);
+    EXPECT_EQ(out, c.shown + "\n");
+    EXPECT_EQ(driver::State.lastErrorNumber, c.number);
+  }
+}
+
+TEST_F(MessagesTest, BellOnlyWithoutSlashTAndWithoutOverride) {
+  Capture(Sink::Terminal);
+  driver::ReportError(driver::kErrText, "x");
+  EXPECT_NE(out.find('\a'), std::string::npos);
+
+  Capture(Sink::Terminal);
+  driver::Options.noErrorBeep = true;
+  driver::ReportError(driver::kErrText, "x");
+  EXPECT_EQ(out.find('\a'), std::string::npos);
+
+  Capture(Sink::Plain);
+  driver::Options.noErrorBeep = false;
+  driver::State.forceOverride = true;
+  driver::State.lastErrorNumber = 0;
+  driver::ReportError(driver::kErrText, "x");
+  EXPECT_EQ(out, "Warnung: x\n");
+  EXPECT_EQ(driver::State.lastErrorNumber, 0);   // an override never sets 99
+}
+
+TEST_F(MessagesTest, QuietOpensTheErrorFileOnTheFirstError) {
+  driver::Options.quiet = true;
+  driver::ShowInfo("vorher");
+  EXPECT_FALSE(fs::exists("QUENDAL.ERR"));
+  driver::ReportError(driver::kErrText, "Zeile: $x% nicht gefunden.");
+  driver::ShowInfo("Bearbeite Datei: $B.INI% ");
+  driver::State.forceOverride = true;
+  driver::ReportError(driver::kErrText, "weich");
+  xLog::xCloseLog();
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(driver::State.errorFileUsed);
+  std::string err = Read("QUENDAL.ERR");
+  std::vector<std::string> texts;
+  std::istringstream lines(err);
+  for (std::string l; std::getline(lines, l);) texts.push_back(l.substr(20));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Logfile erstellt", "Fehler: Zeile: x nicht gefunden.",
+                                             "Bearbeite Datei: B.INI ", "Warnung: weich"}));
+}
+
+TEST_F(MessagesTest, QuietPlusShowsErrorsButNoInformation) {
+  driver::Options.quietPlus = true;
+  driver::ShowInfo("info");
+  driver::ReportError(driver::kErrText, "kaputt");
+  driver::ShowWarningLine("Warnung: achtung");
+  EXPECT_EQ(out, "Fehler: kaputt\nWarnung: achtung\n");
+  EXPECT_FALSE(fs::exists("QUENDAL.ERR"));
+}
+
+TEST_F(MessagesTest, LogReceivesInformationWithoutMarks) {
+  xLog::logEnabled = true;
+  xLog::xOpenLog("run.log");
+  driver::State.logActive = true;
+  driver::ShowInfo("Zeile: $a=1% unter Abschnitt $[A]% angehangen.");
+  xLog::xCloseLog();
+  EXPECT_EQ(out, "Zeile: a=1 unter Abschnitt [A] angehangen.\n");
+  std::string log = Read("run.log");
+  EXPECT_NE(log.find(" Zeile: a=1 unter Abschnitt [A] angehangen.\n"), std::string::npos);
+}
+
+TEST_F(MessagesTest, WarningLineSetsNinetyNineOnlyWhenUnset) {
+  driver::ShowWarningLine("Warnung: a");
+  EXPECT_EQ(driver::State.lastErrorNumber, 99);
+  driver::State.lastErrorNumber = 42;
+  driver::ShowWarningLine("Warnung: b");
+  EXPECT_EQ(driver::State.lastErrorNumber, 42);
+}
+
+}  // namespace
