@@ -86,8 +86,17 @@ std::string PieceText(const WindowRecord& w, Piece piece, int count = 1) {
   return std::string(static_cast<std::size_t>(count), static_cast<char>(kFrames[style][piece]));
 }
 
-std::string TopLine(const WindowRecord& w) {
-  return PieceText(w, kTopLeft) + PieceText(w, kHorizontal, w.width - 2) + PieceText(w, kTopRight);
+// Each piece goes to the screen on its own: a corner behind a horizontal
+// piece can read as a UTF-8 pair (196 191 would show as one character).
+void PutPiece(const WindowRecord& w, int x, int y, Piece piece, int count = 1) {
+  xCrt::PutText(x, y, w.frameFg, w.frameBg, PieceText(w, piece, count));
+}
+
+// A frame line of the full width: left end, horizontal pieces, right end.
+void PutFrameLine(const WindowRecord& w, int y, Piece left, Piece right) {
+  PutPiece(w, w.x, y, left);
+  PutPiece(w, w.x + 1, y, kHorizontal, w.width - 2);
+  if (w.width >= 2) PutPiece(w, w.x + w.width - 1, y, right);
 }
 
 void FullScreenWindow() { xCrt::SetConsoleWindow(1, 1, 80, registry.rows); }
@@ -188,13 +197,11 @@ void DrawFrame(int n) {
   WindowRecord& w = registry.windows[static_cast<std::size_t>(n)];
   if (w.frameStyle == 0) return;
   FullScreenWindow();
-  xCrt::PutText(w.x, w.y, w.frameFg, w.frameBg, TopLine(w));
-  xCrt::PutText(w.x, w.y + w.height, w.frameFg, w.frameBg,
-                PieceText(w, kBottomLeft) + PieceText(w, kHorizontal, w.width - 2) + PieceText(w, kBottomRight));
-  const std::string side = PieceText(w, kVertical);
+  PutFrameLine(w, w.y, kTopLeft, kTopRight);
+  PutFrameLine(w, w.y + w.height, kBottomLeft, kBottomRight);
   for (int row = w.y + 1; row <= w.y + w.height - 1; ++row) {
-    xCrt::PutText(w.x, row, w.frameFg, w.frameBg, side);
-    xCrt::PutText(w.x + w.width - 1, row, w.frameFg, w.frameBg, side);
+    PutPiece(w, w.x, row, kVertical);
+    PutPiece(w, w.x + w.width - 1, row, kVertical);
   }
 }
 
@@ -211,14 +218,14 @@ void DrawTitle(int n, std::string_view title) {
     if (w.titleMode >= 1 && w.titleMode <= 3) {
       // Erases an old title before the new one goes on.
       xCrt::PutText(x + 1, y, w.frameFg, w.frameBg, std::string(static_cast<std::size_t>(std::max(0, width - 2)), ' '));
-      xCrt::PutText(x, y, w.frameFg, w.frameBg, TopLine(w));
+      PutFrameLine(w, y, kTopLeft, kTopRight);
     }
     const std::string t = CutToCells(w.title, width - 6);
     const int len = CellCount(t);
     auto framed = [&](int col) {
-      xCrt::PutText(col, y, w.frameFg, w.frameBg, PieceText(w, kRightTee));
+      PutPiece(w, col, y, kRightTee);
       xCrt::PutText(col + 1, y, w.textFg, w.textBg, t);
-      xCrt::PutText(col + 1 + len, y, w.frameFg, w.frameBg, PieceText(w, kLeftTee));
+      PutPiece(w, col + 1 + len, y, kLeftTee);
     };
     switch (w.titleMode) {
       case 1: framed(x + 2); break;
@@ -226,8 +233,7 @@ void DrawTitle(int n, std::string_view title) {
       case 3: framed(x + (width - len - 2) / 2); break;
       case 4:
       case 5:
-        xCrt::PutText(x, y + 2, w.frameFg, w.frameBg,
-                      PieceText(w, kLeftTee) + PieceText(w, kHorizontal, width - 2) + PieceText(w, kRightTee));
+        PutFrameLine(w, y + 2, kLeftTee, kRightTee);
         xCrt::PutText(x + (width - len) / 2, y + 1, w.textFg, w.textBg, t);
         break;
       default: break;
