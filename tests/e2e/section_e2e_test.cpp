@@ -1,0 +1,178 @@
+// The section and transfer commands through the real binary: the INI file
+// before and after, the other files involved, the output lines, exit code 0.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using e2e::TempDir;
+using Lines = std::vector<std::string>;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string Status(int lines, int sections) {
+  return "Bearbeite Datei: TEST.INI mit " + std::to_string(lines) + " Zeilen und " + std::to_string(sections) +
+         " Abschnitten";
+}
+
+// Writes TEST.INI, runs the call on it and checks the exit code; returns the output lines.
+Lines RunOn(const TempDir& dir, const std::string& before, std::vector<std::string> args,
+            const std::map<std::string, std::string>& env = {}) {
+  dir.write("TEST.INI", before);
+  args.insert(args.begin(), "TEST.INI");
+  const e2e::Result r = e2e::Run(dir, args, env);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  return e2e::Lines(r.out);
+}
+
+TEST(SectionCommands, AddFindsTheSectionInOtherCase) {
+  TempDir dir;
+  const std::string ini = "[Desktop]\r\nWallpaper=(None)\r\n";
+  EXPECT_EQ(RunOn(dir, ini, {"AA", "[DESKTOP]"}),
+            (Lines{Status(3, 1), "Fehler: Abschnitt: [DESKTOP] ist bereits vorhanden."}));
+  EXPECT_EQ(dir.read("TEST.INI"), ini);
+}
+
+TEST(SectionCommands, AddAppendsAndAtTheTop) {
+  TempDir dir;
+  EXPECT_EQ(RunOn(dir, "; intro\r\n[A]\r\nx=1", {"AA", "[Neu]"}),
+            (Lines{Status(3, 1), "Abschnitt: [Neu] eingetragen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "; intro\r\n[A]\r\nx=1\r\n[Neu]\r\n");
+
+  EXPECT_EQ(RunOn(dir, kBom + "; intro\n[A]\n", {"AA", "[Neu]", "/O"}),
+            (Lines{Status(3, 1), "Abschnitt: [Neu] eingetragen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), kBom + "[Neu]\n\n; intro\n[A]\n");
+}
+
+TEST(SectionCommands, DeleteWithPatternAndLimit) {
+  TempDir dir;
+  const std::string ini = "; keep\r\n[S1]\r\na=1\r\n\r\n; about S2\r\n[S2]\r\nb=2\r\n[S3]\r\nc=3\r\n";
+  EXPECT_EQ(RunOn(dir, ini, {"AL", "[s?]", "/M2"}),
+            (Lines{Status(10, 3), "Abschnitt: [S1] gel\xC3\xB6scht.", "Abschnitt: [S2] gel\xC3\xB6scht."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "; keep\r\n[S3]\r\nc=3\r\n");
+
+  EXPECT_EQ(RunOn(dir, "a\n[A]\nb\n", {"AL", "????"}),
+            (Lines{"Bearbeite Datei: TEST.INI mit 4 Zeilen ohne Abschnitte",
+                   "Abschnitt: INI ohne Abschnitte gel\xC3\xB6scht."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "");
+}
+
+TEST(SectionCommands, RenameAndCopy) {
+  TempDir dir;
+  EXPECT_EQ(RunOn(dir, "[A]\nx=1\n[Alt] ; note\ny=2\n\n", {"AU", "[ALT] ; NOTE", "[Neu Name]"}),
+            (Lines{Status(6, 2), "Abschnitt: [ALT] ; NOTE umbenannt in [Neu Name]."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\nx=1\n[Neu Name]\ny=2\n\n");
+
+  EXPECT_EQ(RunOn(dir, "[A]\nx=1\n[B]\n", {"AU", "[A]", "[b]", "/F"}),
+            (Lines{Status(4, 2), "Abschnitt [A] nicht umbenannt, da [b] bereits vorhanden."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\nx=1\n[B]\n");
+
+  EXPECT_EQ(RunOn(dir, "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", {"AK", "[a]", "[C]"}),
+            (Lines{Status(6, 2), "Abschnitt: [A] nach [C] kopiert."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n[C]\r\nx=1\r\n\r\n");
+
+  EXPECT_EQ(RunOn(dir, ";top\n[A]\nx=1\n", {"AK", "[A]", "[C]", "/O"}),
+            (Lines{Status(4, 1), "Abschnitt: [A] nach [C] kopiert."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[C]\nx=1\n;top\n[A]\nx=1\n");
+}
+
+TEST(SectionCommands, CaseConversionInBothEncodings) {
+  TempDir dir;
+  // UTF-8: ä ü ö go to capitals, ß stays, and nothing else changes.
+  EXPECT_EQ(RunOn(dir, "[k\xC3\xA4se]\nstra\xC3\x9F" "e=gr\xC3\xBCn \xC3\xB6l\n[B]\nb\n", {"AGR", "[K\xC3\x84SE]"}),
+            (Lines{Status(5, 2), "Abschnitt: [K\xC3\x84SE] in Gro\xC3\x9Fschrift umgewandelt."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[K\xC3\x84SE]\nSTRA\xC3\x9F" "E=GR\xC3\x9CN \xC3\x96L\n[B]\nb\n");
+
+  // Code page 437, and the header goes to small letters too.
+  EXPECT_EQ(RunOn(dir, "[K\x8ESE]\r\nGR\x9AN=\x99L\r\n", {"AKL", "[k\x84se]"}),
+            (Lines{Status(3, 1), "Abschnitt: [K\xC3\x84SE] in Kleinschrift umgewandelt."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[k\x84se]\r\ngr\x81n=\x94l\r\n");
+
+  EXPECT_EQ(RunOn(dir, "[A]\n", {"AKL", "[Z]", "/F"}),
+            (Lines{Status(2, 1), "Abschnitt: [Z] NICHT Kleinschrift umgewandelt."}));
+}
+
+TEST(TransferCommands, SectionsToAFile) {
+  TempDir dir;
+  const std::string ini = "[A]\r\na=1\r\n[B1]\r\nb=1\r\n[B2]\r\nb=2\r\n\r\n[B3]\r\nb=3\r\n";
+  EXPECT_EQ(RunOn(dir, ini, {"AX", "[B?]", "@out.txt"}),
+            (Lines{Status(10, 4), "Abschnitt: [B1] in Datei: out.txt geschrieben.",
+                   "Abschnitt: [B2] in Datei: out.txt geschrieben.", "Abschnitt: [B3] in Datei: out.txt geschrieben."}));
+  EXPECT_EQ(dir.read("out.txt"), "[B1]\r\nb=1\r\n[B2]\r\nb=2\r\n\r\n[B3]\r\nb=3\r\n");
+  EXPECT_EQ(dir.read("TEST.INI"), ini);
+
+  EXPECT_EQ(RunOn(dir, ini, {"AX", "[A]", "@out.txt"}),
+            (Lines{Status(10, 4), "Fehler: Datei: out.txt existiert bereits."}));
+  EXPECT_EQ(dir.read("out.txt"), "[B1]\r\nb=1\r\n[B2]\r\nb=2\r\n\r\n[B3]\r\nb=3\r\n");
+
+  // /Ü as the shell hands it over, in UTF-8.
+  EXPECT_EQ(RunOn(dir, ini, {"AX", "[B?]", "@out.txt", "/\xC3\x9C", "/M2"}),
+            (Lines{Status(10, 4), "Abschnitt: [B1] in Datei: out.txt geschrieben.",
+                   "Abschnitt: [B2] in Datei: out.txt geschrieben."}));
+  EXPECT_EQ(dir.read("out.txt"), "[B1]\r\nb=1\r\n[B2]\r\nb=2\r\n\r\n");
+
+  EXPECT_EQ(RunOn(dir, ini, {"AX", "[A]", "@out.txt", "/A"}),
+            (Lines{Status(10, 4), "Abschnitt: [A] in Datei: out.txt geschrieben."}));
+  EXPECT_EQ(dir.read("out.txt"), "[B1]\r\nb=1\r\n[B2]\r\nb=2\r\n\r\n[A]\r\na=1\r\n");
+
+  EXPECT_EQ(RunOn(dir, ini, {"AX", "[A]", "@out.txt", "/F"}),
+            (Lines{Status(10, 4), "Abschnitt: [A] in Datei: out.txt geschrieben."}));
+  EXPECT_EQ(dir.read("out.txt"), "[A]\r\na=1\r\n");
+}
+
+TEST(TransferCommands, BlockIntoTheLastSectionOfACrLfFile) {
+  TempDir dir;
+  dir.write("block.txt", "neu=1\nneu=2\n");   // LF only
+  EXPECT_EQ(RunOn(dir, "[A]\r\na=1\r\n[B]\r\nb=1\r\n", {"AB", "[b]", "@block.txt"}),
+            (Lines{Status(5, 2), "Abschnitt: [B] um Datei: block.txt erweitert."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\na=1\r\n[B]\r\nb=1\r\nneu=1\r\nneu=2\r\n");
+}
+
+TEST(TransferCommands, BlockWithDuplicateCheck) {
+  TempDir dir;
+  dir.write("block.txt", "x=1\r\nX=1\r\ny=2\r\ny=2\r\n");
+  EXPECT_EQ(RunOn(dir, "[A]\nx=1\n\n[B]\n", {"AB", "[A]", "@block.txt", "/D"}),
+            (Lines{Status(5, 2), "Abschnitt: [A] um Datei: block.txt erweitert."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\nx=1\n\nX=1\ny=2\ny=2\n[B]\n");
+}
+
+TEST(TransferCommands, BlockCreatesAMissingSectionUnderForce) {
+  TempDir dir;
+  dir.write("block.txt", "n=1\n");
+  EXPECT_EQ(RunOn(dir, "[A]\r\nx=1\r\n", {"AB", "[N]", "@block.txt", "/F"}),
+            (Lines{Status(3, 1), Status(5, 2), "Abschnitt: [N] angehangen.",
+                   "Abschnitt: [N] an Datei: block.txt angehangen.", "Abschnitt: [N] um Datei: block.txt erweitert."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\nx=1\r\n\r\n[N]\r\nn=1\r\n");
+
+  EXPECT_EQ(RunOn(dir, "[A]\r\n", {"AB", "[N]", "@block.txt"}),
+            (Lines{Status(2, 1), "Fehler: Abschnitt: [N] ist nicht vorhanden."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\n");
+}
+
+TEST(TransferCommands, EnvironmentReferencesInTheBlock) {
+  TempDir dir;
+  dir.write("block.txt", "path=%APPDIR%\\bin\nhome=%NOWHERE%\n");
+  EXPECT_EQ(RunOn(dir, "[A]\n", {"BA", "@block.txt"}, {{"APPDIR", "/opt/app"}}),
+            (Lines{Status(2, 1), "Warnung: Enviroment Variable NOWHERE nicht gefunden !", "Datei: block.txt angehangen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\npath=/opt/app\\bin\nhome=%NOWHERE%\n");
+}
+
+TEST(TransferCommands, BlockOnTopOfTheFile) {
+  TempDir dir;
+  dir.write("block.txt", "; generated\n[Top]\n");
+  EXPECT_EQ(RunOn(dir, kBom + "[A]\r\nx=1", {"BA", "@block.txt", "/O"}),
+            (Lines{Status(2, 1), "Datei: block.txt angehangen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), kBom + "; generated\r\n[Top]\r\n[A]\r\nx=1");
+
+  EXPECT_EQ(RunOn(dir, "[A]\r\n", {"BA", "block.txt"}),
+            (Lines{Status(2, 1), "Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (BLOCK.TXT)"}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\n");
+}
+
+}  // namespace
