@@ -58,7 +58,7 @@ struct Registry {
   // numbers up to 50 that were never registered still address a record.
   std::array<WindowRecord, kMaxWindows + 1> windows;
   int count = 0;
-  int rows = 25;
+  int rows = 0;   // the screen's rows, copied once; 0 until then
   std::uint8_t shadowSwitch = 102;
   std::uint8_t effectSwitch = 102;
   std::uint8_t effectKind = 1;
@@ -99,7 +99,10 @@ void PutFrameLine(const WindowRecord& w, int y, Piece left, Piece right) {
   if (w.width >= 2) PutPiece(w, w.x + w.width - 1, y, right);
 }
 
-void FullScreenWindow() { xCrt::SetConsoleWindow(1, 1, 80, registry.rows); }
+void FullScreenWindow() {
+  if (registry.rows == 0) registry.rows = xCrt::ScreenRows();
+  xCrt::SetConsoleWindow(1, 1, 80, registry.rows);
+}
 
 WindowRecord& Existing(int n, const char* operation) {
   if (n < 1 || n > registry.count) {
