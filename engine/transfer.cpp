@@ -61,6 +61,14 @@ std::string LineEndMissingAt(const std::string& name) {
   return "\n";
 }
 
+// Appends the bytes of the temporary file to the open output file.
+void CopyTempToOutput() {
+  platform::InFile in(driver::TempFileName);
+  char buf[64 * 1024];
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) driver::OutWrite(std::string_view(buf, got));
+  in.Close();
+}
+
 void TakeBlockLine(std::string& line, int s, bool duplicates) {
   // Lines are not cut: block lines may be as long as any other line.
   if (xConvert::CountChar(line, '%') >= 2) driver::ExpandEnvironmentRefs(line, std::string::npos);
@@ -133,15 +141,9 @@ void SectionToFile() {
     driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."));
     return;
   }
-  if (targetExists && options.appendTarget) {
-    // The first header must not run into a last line without its line end.
-    const std::string closing = LineEndMissingAt(name);
-    driver::OutOpenAppend(name);
-    driver::OutWrite(closing);
-  } else {
-    driver::OutCreate(name);
-  }
-
+  // The sections go to the temporary file first, so that a target that is
+  // the INI file itself is not emptied before its lines have been read.
+  driver::OutCreateTemp();
   xText::OpenTextBase();
   ActionCount = 0;
   for (int k = 1; k <= MatchList.MatchCount; ++k) {
@@ -153,6 +155,17 @@ void SectionToFile() {
     Info("Abschnitt: " + Highlit(section.Name) + " in Datei: " + Highlit(name) + " geschrieben.");
   }
   xText::CloseTextBase();
+  driver::OutClose();
+
+  if (targetExists && options.appendTarget) {
+    // The first header must not run into a last line without its line end.
+    const std::string closing = LineEndMissingAt(name);
+    driver::OutOpenAppend(name);
+    driver::OutWrite(closing);
+  } else {
+    driver::OutCreate(name);
+  }
+  CopyTempToOutput();
   driver::OutClose();
 }
 
