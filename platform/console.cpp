@@ -397,7 +397,8 @@ void ApplyCursor() {
 // --- Keys ------------------------------------------------------------------------
 
 void EnterRaw() {
-  if (!S.inputIsTerminal || S.rawOn) return;
+  // Captured or scripted runs (tests) leave the real terminal alone.
+  if (!S.inputIsTerminal || S.rawOn || S.capture != nullptr || S.scripted) return;
   if (!S.savedValid) {
     if (tcgetattr(STDIN_FILENO, &S.saved) != 0) return;
     S.savedValid = true;

@@ -1,0 +1,470 @@
+// Tests of the screen model: the marked writers on cells and attributes, the
+// teletype in a small console window, shadows, status lines, and what the
+// plain and terminal sinks receive from line-mode output.
+#include "ui/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "ui/scrstack.h"
+
+namespace {
+
+namespace console = platform::console;
+
+// Sets an environment variable for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The text a terminal would show: escape sequences removed.
+std::string StripEscapes(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\x1b') {
+      out += s[i];
+      continue;
+    }
+    if (i + 1 < s.size() && s[i + 1] == '[') {
+      i += 2;
+      while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7E)) ++i;
+    } else {
+      i += 2;  // ESC ( B and the like
+    }
+  }
+  return out;
+}
+
+// Row r of the dump (1-based).
+std::string DumpRow(int r, bool withAttributes = false) {
+  const std::string dump = xCrt::DumpScreen(withAttributes);
+  std::size_t pos = 0;
+  const int line = withAttributes ? 2 * (r - 1) + 1 : r - 1;
+  for (int i = 0; i < line; ++i) pos = dump.find('\n', pos) + 1;
+  return dump.substr(pos, dump.find('\n', pos) - pos);
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Capture(console::Sink::Plain, 25); }
+  void TearDown() override { console::CaptureForTests(console::Sink::Plain, nullptr); }
+  void Capture(console::Sink kind, int rows) {
+    output_.clear();
+    console::CaptureForTests(kind, &output_, rows);
+    xCrt::InitScreen();
+    xScr::InitScreenStack();
+  }
+  // One letter per cell from column 1 of a row: n normal (7 on 0), h highlight
+  // (15 on 0), r inverse (0 on 7), - anything else.
+  static std::string Looks(int row, std::size_t n) {
+    std::string s;
+    for (std::size_t c = 1; c <= n; ++c) {
+      switch (xCrt::GetCell(static_cast<int>(c), row).attr) {
+        case 0x07: s += 'n'; break;
+        case 0x0F: s += 'h'; break;
+        case 0x70: s += 'r'; break;
+        default: s += '-'; break;
+      }
+    }
+    return s;
+  }
+
+  std::string output_;
+};
+
+TEST_F(ScreenTest, WriteMarkedInterpretsTheMarksOnCellsAndAttributes) {
+  struct Case {
+    const char* text;
+    const char* after;  // written with WriteText behind it: open highlighting stays
+    const char* shown;
+    const char* looks;
+  };
+  const Case cases[] = {
+      {"  $POS1% erste Zeile", "", "  POS1 erste Zeile", "nnhhhhnnnnnnnnnnnn"},
+      {"a$$b", "c", "a$bc", "nhhh"},
+      {"a%%b", "", "a%b", "nnn"},
+      {"$Anfang", "", "Anfang", "hhhhhh"},
+      {"     #S suche Zeile (GENKEY)", "", "     S suche Zeile (GENKEY)", "nnnnnhnnnnnnnnnnnnnnnnnnnnn"},
+      {"&inv%x", "", "invx", "rrrn"},
+      {"##a", "", "#a", "hn"},
+      {"$a&b%c", "", "abc", "hrn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    xCrt::InitScreen();
+    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, c.text);
+    xCrt::WriteText(c.after);
+    EXPECT_EQ(DumpRow(1), c.shown);
+    EXPECT_EQ(Looks(1, std::string(c.looks).size()), c.looks);
+  }
+}
+
+TEST_F(ScreenTest, WriteMarkedLineEndsTheLine) {
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, "eins");
+  xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "zwei");
+  EXPECT_EQ(DumpRow(1), "eins");
+  EXPECT_EQ(DumpRow(2), "zwei");
+  EXPECT_EQ(xCrt::WhereX(), 5);
+}
+
+TEST_F(ScreenTest, PutMarkedTreatsEveryMarkAsMarkAndLeavesTheCursor) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    const char* looks;
+  };
+  const Case cases[] = {
+      {"1$$", "1", "n"},
+      {"     #S suche Zeile (GENKEY)", "     S suche Zeile (GENKEY)", "nnnnnhnnnnnnnnnnnnnnnnnnnnn"},
+      {"&ab%c$d", "abcd", "rrnh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    xCrt::InitScreen();
+    xCrt::SetConsoleWindow(11, 3, 70, 20);
+    xCrt::GotoXY(4, 5);
+    xCrt::PutMarked(1, 1, xCrt::LightGrey, xCrt::Black, xCrt::White, c.text);
+    // Window-relative: (1, 1) is the screen cell (11, 3).
+    EXPECT_EQ(DumpRow(3), std::string(10, ' ') + c.shown);
+    std::string looks;
+    for (std::size_t i = 0; i < std::string(c.looks).size(); ++i) {
+      const auto attr = xCrt::GetCell(11 + static_cast<int>(i), 3).attr;
+      looks += attr == 0x07 ? 'n' : attr == 0x0F ? 'h' : attr == 0x70 ? 'r' : '-';
+    }
+    EXPECT_EQ(looks, c.looks);
+    EXPECT_EQ(xCrt::WhereX(), 4);
+    EXPECT_EQ(xCrt::WhereY(), 5);
+  }
+}
+
+TEST_F(ScreenTest, TeletypeWrapsAndScrollsInsideItsWindow) {
+  xCrt::SetDesktopPattern(xCrt::LightGrey, xCrt::Black, '.');
+  xCrt::FillDesktop();
+  xCrt::SetConsoleWindow(3, 2, 7, 4);
+  xCrt::ClearConsole();
+  xCrt::WriteText("abcdefghijklmnopq");
+  EXPECT_EQ(xCrt::DumpScreen().substr(0, 5 * 81),
+            std::string(80, '.') + "\n" +
+            ".." "fghij" + std::string(73, '.') + "\n" +
+            ".." "klmno" + std::string(73, '.') + "\n" +
+            ".." "pq   " + std::string(73, '.') + "\n" +
+            std::string(80, '.') + "\n");
+  EXPECT_EQ(xCrt::WhereX(), 3);
+  EXPECT_EQ(xCrt::WhereY(), 3);
+}
+
+TEST_F(ScreenTest, TeletypeControlsMoveTheCursorWithoutTakingCells) {
+  // LF keeps the column, CR goes to column 1, BS steps back (not past column 1), BEL takes nothing.
+  xCrt::WriteText("ab\ncd\rX\a\b\bY\b\bZ");
+  EXPECT_EQ(DumpRow(1), "ab");
+  EXPECT_EQ(DumpRow(2), "Z cd");
+  EXPECT_EQ(xCrt::WhereX(), 2);
+}
+
+TEST_F(ScreenTest, CursorMovesAreWindowRelativeAndInvalidOnesIgnored) {
+  xCrt::SetConsoleWindow(21, 5, 40, 10);
+  xCrt::WriteTextAt(3, 2, "hier");
+  EXPECT_EQ(DumpRow(6), std::string(22, ' ') + "hier");
+  xCrt::GotoXY(21, 1);  // one past the right edge
+  xCrt::GotoXY(1, 7);   // one past the bottom
+  EXPECT_EQ(xCrt::WhereX(), 7);
+  EXPECT_EQ(xCrt::WhereY(), 2);
+  xCrt::SetConsoleWindow(50, 5, 40, 10);  // left beyond right: ignored
+  EXPECT_EQ(xCrt::ConsoleWindow().left, 21);
+}
+
+TEST_F(ScreenTest, InsertDeleteAndClearStayInsideTheWindow) {
+  for (int r = 1; r <= 4; ++r) xCrt::WriteTextAt(1, r, std::string(10, static_cast<char>('0' + r)));
+  xCrt::SetConsoleWindow(3, 1, 6, 4);
+  xCrt::GotoXY(1, 2);
+  xCrt::InsertLine();
+  EXPECT_EQ(DumpRow(1), "1111111111");
+  EXPECT_EQ(DumpRow(2), "22    2222");
+  EXPECT_EQ(DumpRow(3), "3322223333");
+  EXPECT_EQ(DumpRow(4), "4433334444");
+  xCrt::DeleteLine();
+  EXPECT_EQ(DumpRow(2), "2222222222");
+  EXPECT_EQ(DumpRow(3), "3333333333");
+  EXPECT_EQ(DumpRow(4), "44    4444");
+  xCrt::GotoXY(3, 1);
+  xCrt::ClearToEndOfLine();
+  EXPECT_EQ(DumpRow(1), "1111  1111");
+}
+
+TEST_F(ScreenTest, CellsHoldTheGlyphsOfCodePage437AndUtf8Characters) {
+  // One cell per character: a code page 437 umlaut, a UTF-8 umlaut, a frame piece, an arrow.
+  xCrt::WriteText("\x84|\xC3\xA4|\xCD|\x18|\xE2\x82\xAC");
+  EXPECT_EQ(DumpRow(1), "ä|ä|═|↑|€");
+  EXPECT_EQ(xCrt::GetCell(3, 1).ch, U'ä');
+  EXPECT_EQ(xCrt::WhereX(), 10);
+  EXPECT_EQ(output_, "ä|ä|═|↑|€");
+}
+
+TEST_F(ScreenTest, ColourTranslationAndTheConsoleAttribute) {
+  struct Case {
+    int fg, bg, fgOut, bgOut;
+  };
+  const Case cases[] = {
+      {7, 0, 7, 0},     {15, 7, 15, 7},   {128, 0, 128, 0}, {143, 1, 143, 1}, {16, 0, 255, 0},
+      {144, 0, 255, 0}, {7, 8, 7, 0},     {7, 15, 7, 7},    {7, 130, 7, 130}, {7, 136, 7, 0},
+      {7, 143, 7, 7},   {7, 16, 7, 255},  {-1, 0, 255, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fg << "/" << c.bg);
+    const auto [fgOut, bgOut] = xCrt::TranslateColours(c.fg, c.bg);
+    EXPECT_EQ(fgOut, c.fgOut);
+    EXPECT_EQ(bgOut, c.bgOut);
+  }
+  xCrt::SetAttribute(0);
+  xCrt::SetColours(14 + 128, 1);
+  EXPECT_EQ(xCrt::CurrentAttribute(), 0x9E);
+  // Out of range: foreground 15 with blink, background 7.
+  xCrt::SetColours(16, 200);
+  EXPECT_EQ(xCrt::CurrentAttribute(), 0xFF);
+  EXPECT_EQ(xCrt::DirectAttribute(14, 4), 0x4E);
+  EXPECT_EQ(xCrt::DirectAttribute(15, 15), 0xFF);
+}
+
+TEST_F(ScreenTest, ShadowDarkensBothStripsAndRemovingItRestoresEveryAttribute) {
+  struct Case {
+    int x1, y1, x2, y2;
+    bool bottomStrip, rightStrip;
+  };
+  const Case cases[] = {
+      {10, 5, 20, 8, true, true},
+      {10, 20, 20, 25, false, true},  // bottom row is the last screen row
+      {60, 5, 80, 8, true, false},    // reaches column 80
+      {60, 5, 79, 8, true, true},     // only column 80 can be darkened on the right
+      {1, 1, 80, 25, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2);
+    xCrt::InitScreen();
+    for (int r = 1; r <= 25; ++r) {
+      for (int col = 1; col <= 80; ++col) {
+        xCrt::SetCell(col, r, {static_cast<char32_t>(U'a' + (col + r) % 26), static_cast<std::uint8_t>((col * 7 + r) % 0x70 + 0x10)});
+      }
+    }
+    const std::string before = xCrt::DumpScreen(true);
+    const std::string charsBefore = xCrt::DumpScreen();
+    xCrt::ShadowSave bottom, right;
+    xCrt::DrawShadow(c.x1, c.y1, c.x2, c.y2, bottom, right);
+    EXPECT_EQ(!bottom.bytes.empty(), c.bottomStrip);
+    EXPECT_EQ(!right.bytes.empty(), c.rightStrip);
+    EXPECT_EQ(xCrt::DumpScreen(), charsBefore) << "the text under a shadow stays";
+    for (int r = 1; r <= 25; ++r) {
+      for (int col = 1; col <= 80; ++col) {
+        const bool inBottom = c.bottomStrip && r == c.y2 + 1 && col >= c.x1 + 2 && col <= c.x2 + 2;
+        const bool inRight = c.rightStrip && r >= c.y1 + 1 && r <= c.y2 + 1 && col >= c.x2 + 1 && col <= c.x2 + 2;
+        if (inBottom || inRight) {
+          EXPECT_EQ(xCrt::GetCell(col, r).attr, 0x08) << col << "," << r;
+        } else {
+          EXPECT_NE(xCrt::GetCell(col, r).attr, 0x08) << col << "," << r;
+        }
+      }
+    }
+    xCrt::RemoveShadow(bottom, right);
+    EXPECT_EQ(xCrt::DumpScreen(true), before);
+  }
+}
+
+TEST_F(ScreenTest, EmptySaveRemovesNothing) {
+  xCrt::SetCell(5, 5, {U'x', 0x08});
+  const std::string before = xCrt::DumpScreen(true);
+  xCrt::RemoveShadow({}, {});
+  EXPECT_EQ(xCrt::DumpScreen(true), before);
+}
+
+TEST_F(ScreenTest, StatusLinesAreDrawnOnlyWhenSetAndCutToTheRow) {
+  xCrt::WriteTextAt(1, 1, "alt oben");
+  xCrt::WriteTextAt(1, 25, "alt unten");
+  xCrt::SetTopLine("", xCrt::White, xCrt::Blue);
+  xCrt::SetBottomLine("", xCrt::Yellow, xCrt::Blue);
+  xCrt::DrawTopLine();
+  xCrt::DrawBottomLine();
+  EXPECT_EQ(DumpRow(1), "alt oben");
+  EXPECT_EQ(DumpRow(25), "alt unten");
+
+  xCrt::SetTopLine(std::string(90, 'T'), xCrt::White, xCrt::Blue);
+  xCrt::SetBottomLine(" Status", xCrt::Yellow, xCrt::Blue);
+  xCrt::DrawTopLine();
+  xCrt::DrawBottomLine();
+  EXPECT_EQ(DumpRow(1), std::string(80, 'T'));
+  EXPECT_EQ(DumpRow(2), "") << "the 81st character would spill into row 2";
+  EXPECT_EQ(xCrt::GetCell(80, 1).attr, 0x1F);
+  EXPECT_EQ(DumpRow(25), " Statusen");
+  EXPECT_EQ(xCrt::GetCell(2, 25).attr, 0x1E);
+}
+
+TEST_F(ScreenTest, DesktopFillsTheWindowWithItsPattern) {
+  xCrt::SetConsoleWindow(2, 2, 4, 3);
+  xCrt::FillDesktop();  // the start-up pattern: light shade in grey on black
+  EXPECT_EQ(DumpRow(2), " ▒▒▒");
+  EXPECT_EQ(DumpRow(4), "");
+  EXPECT_EQ(xCrt::GetCell(3, 3).attr, 0x07);
+  xCrt::SetDesktopPattern(xCrt::Black, xCrt::Cyan, 176);
+  xCrt::FillDesktop();
+  EXPECT_EQ(DumpRow(3), " ░░░");
+  EXPECT_EQ(xCrt::GetCell(3, 3).attr, 0x30);
+}
+
+TEST_F(ScreenTest, DumpWithAttributesGivesTwoHexDigitsPerCell) {
+  Capture(console::Sink::Plain, 2);
+  xCrt::PutText(1, 1, xCrt::Yellow, xCrt::Red, "ab ");
+  std::string grey;
+  for (int i = 0; i < 77; ++i) grey += "07";
+  EXPECT_EQ(xCrt::DumpScreen(true), "ab\n4E4E4E" + grey + "\n\n070707" + grey + "\n");
+}
+
+TEST_F(ScreenTest, RestartLineBlanksTheLineAndReturnsToItsStart) {
+  xCrt::WriteText("Bitte beliebige Taste dr\x81" "cken.");
+  xCrt::RestartLine();
+  EXPECT_EQ(DumpRow(1), "");
+  EXPECT_EQ(xCrt::WhereX(), 1);
+  EXPECT_EQ(xCrt::WhereY(), 1);
+}
+
+// Plain output: the text only, every line as long as its text.
+TEST_F(ScreenTest, PlainOutputHasNoControlsButLineFeeds) {
+  xCrt::WriteText("eins\r\nzwei\a\r");
+  xCrt::WriteText("\rdrei\b\b");
+  xCrt::WriteLineEnd();
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, "$hell% und &invers%, 100%%");
+  xCrt::WriteText(std::string(100, 'x'));
+  xCrt::WriteLineEnd();
+  xCrt::WriteText("\x84 \xC3\xA4\n");
+  EXPECT_EQ(output_, "eins\nzweidrei\nhell und invers, 100%\n" + std::string(100, 'x') + "\nä ä\n");
+}
+
+TEST_F(ScreenTest, PlainOutputLeavesOutDrawingsAndErasesByEndingTheLine) {
+  xCrt::WriteText("Punkte ");
+  xCrt::GotoXY(1, 1);
+  xCrt::ClearToEndOfLine();
+  xCrt::DrawTextAt(1, 3, "\xB0\xB0\xB0");
+  xScr::ProgressBar(1, 3, 50, 200, 40, 178, 0);
+  xCrt::WriteTextAt(5, 1, "da");
+  xCrt::RestartLine();
+  xCrt::RestartLine();  // nothing on the line any more
+  xCrt::WriteText("weiter");
+  EXPECT_EQ(output_, "Punkte da\nweiter");
+  EXPECT_EQ(DumpRow(3), "▓▓▓▓▓▓▓▓▓▓") << "the model keeps the drawing";
+}
+
+TEST_F(ScreenTest, FullScreenIsNotAvailableInPlainOutput) {
+  EXPECT_FALSE(xCrt::FullScreenAvailable());
+  xCrt::BeginFullScreen();
+  EXPECT_FALSE(xCrt::InFullScreen());
+  xCrt::WriteText("sichtbar");
+  xCrt::Present();
+  xCrt::EndFullScreen();
+  EXPECT_EQ(output_, "sichtbar");
+}
+
+// The terminal sink follows the model's teletype.
+class TerminalScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override { Capture(console::Sink::Terminal, 25); }
+  EnvVar term_{"TERM", "xterm-256color"};
+  EnvVar noColour_{"NO_COLOR", nullptr};
+};
+
+TEST_F(TerminalScreenTest, WrapIsKeptInStepWithTheModel) {
+  xCrt::WriteText(std::string(85, 'x'));
+  EXPECT_EQ(StripEscapes(output_), std::string(80, 'x') + "\r\n" + std::string(5, 'x'));
+  EXPECT_EQ(xCrt::WhereX(), 6);
+  EXPECT_EQ(xCrt::WhereY(), 2);
+}
+
+TEST_F(TerminalScreenTest, CursorMovesBecomeRelativeMoves) {
+  xCrt::WriteText("\r\n\r\n\r\nab");      // cursor at (3, 4)
+  output_.clear();
+  xCrt::GotoXY(10, 2);
+  EXPECT_EQ(output_, "\x1b[2A\x1b[10G");
+  output_.clear();
+  xCrt::GotoXY(1, 5);
+  EXPECT_EQ(output_, "\x1b[3B\x1b[1G");
+  output_.clear();
+  xCrt::WriteText("a\nb");  // a bare line feed keeps the column
+  EXPECT_EQ(output_, "a\n\x1b[2Gb");
+}
+
+TEST_F(TerminalScreenTest, HighlightsBecomeColoursAndLineEndsResetThem) {
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, "a$b%c");
+  // Light grey on black is the terminal's own colour; white is bright white.
+  EXPECT_EQ(output_, "a\x1b(B\x1b[m\x1b[97mb\x1b(B\x1b[mc\r\n");
+  output_.clear();
+  xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black, "F");
+  xCrt::WriteLineEnd();
+  EXPECT_EQ(output_, "\x1b(B\x1b[m\x1b[93m\x1b[41mF\x1b(B\x1b[m\r\n");
+}
+
+TEST_F(TerminalScreenTest, RestartLineErasesTheLine) {
+  xCrt::WriteText("...");
+  output_.clear();
+  xCrt::RestartLine();
+  EXPECT_EQ(output_, "\r\x1b[K");
+}
+
+TEST_F(TerminalScreenTest, ProgressBarIsDrawnOnATerminal) {
+  xCrt::GotoXY(1, 3);
+  xScr::ProgressBar(1, 3, 0, 200, 40, 176, 2);
+  xCrt::GotoXY(1, 3);
+  output_.clear();
+  xScr::ProgressBar(1, 3, 50, 200, 40, 178, 0);
+  EXPECT_EQ(StripEscapes(output_), "▓▓▓▓▓▓▓▓▓▓");
+  EXPECT_EQ(DumpRow(3), "▓▓▓▓▓▓▓▓▓▓" + std::string("░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"));
+}
+
+TEST_F(TerminalScreenTest, PresentDrawsOnlyChangedCellsInTheAlternateScreen) {
+  ASSERT_TRUE(xCrt::FullScreenAvailable());
+  xCrt::BeginFullScreen();
+  EXPECT_EQ(output_.rfind("\x1b[?1049h", 0), 0u) << "alternate screen first";
+  output_.clear();
+  xCrt::WriteText("nichts");
+  EXPECT_EQ(output_, "") << "in full screen the terminal gets the cells only through Present";
+  xCrt::PutText(1, 2, xCrt::White, xCrt::Blue, "Titel");
+  xCrt::Present();
+  EXPECT_NE(output_.find("\x1b[97m\x1b[44mT"), std::string::npos);
+  const std::string shown = StripEscapes(output_);
+  EXPECT_NE(shown.find("nichts"), std::string::npos);
+  EXPECT_NE(shown.find("Titel"), std::string::npos);
+  output_.clear();
+  xCrt::SetCell(5, 3, {U'Z', 0x07});
+  xCrt::Present();
+  EXPECT_NE(output_.find("\x1b[3;5H"), std::string::npos);
+  EXPECT_EQ(StripEscapes(output_), "Z");
+  output_.clear();
+  xCrt::Present();
+  EXPECT_EQ(StripEscapes(output_), "");
+  xCrt::SetCursorVisible(false);
+  xCrt::Present();
+  EXPECT_NE(output_.find("\x1b[?25l"), std::string::npos);
+  output_.clear();
+  xCrt::EndFullScreen();
+  EXPECT_FALSE(xCrt::InFullScreen());
+  EXPECT_NE(output_.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(output_.find("\x1b[?25h"), std::string::npos) << "the user's cursor is given back";
+}
+
+TEST_F(TerminalScreenTest, NoColorLeavesTheTextWithoutColours) {
+  EnvVar noColour{"NO_COLOR", "1"};
+  Capture(console::Sink::Terminal, 25);
+  EXPECT_FALSE(console::UsesColour());
+  xCrt::WriteMarkedLine(xCrt::Yellow, xCrt::Red, xCrt::White, "Fehler: $x%");
+  EXPECT_EQ(output_, "Fehler: x\r\n");
+}
+
+}  // namespace
