@@ -19,6 +19,8 @@
 #include "textstore/textbase.h"
 #include "ui/keyboard.h"
 #include "ui/scrstack.h"
+#include "ui/selectbox.h"
+#include "ui/windows.h"
 #include "ui/screen.h"
 
 namespace driver {
@@ -111,10 +113,17 @@ void Run(int argc, char** argv) {
   xDos::InitDos();
   platform::console::Init();
   xCrt::InitScreen();
-  xScr::InitScreenStack();
-  xKeyb::ResetKeyboard();
   xLog::ResetLog();
+  xWin::ResetWindows();
+  xKeyb::ResetKeyboard();
+  xScr::InitScreenStack();
+  xSBox::ResetSelectBox();
   xText::ResetTextBase();
+  // A taken index-file name draws new letters for both work files.
+  xText::SetIndexNameDrawer([] {
+    DrawWorkFileNames();
+    return IndexFileName;
+  });
   xText::SetMemoryIndex(true);
   xDos::StartTimer();
   ResetRunState();
