@@ -82,10 +82,15 @@ void TakeBlockLine(std::string& line, int s, bool duplicates) {
 
 void CopyBlockFile(const std::string& name, int s, bool duplicates) {
   platform::InFile in(name);
+  // Only the bytes the block file holds now: when it is the INI file being
+  // appended to, what the command adds must not be read back.
+  std::uint64_t left = in.Size();
   std::string line;
   bool afterCr = false;   // an LF right after a CR belongs to that line end
   char buf[64 * 1024];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
+  for (std::size_t got; left > 0 && (got = in.Read(buf, sizeof buf)) > 0;) {
+    if (got > left) got = static_cast<std::size_t>(left);
+    left -= got;
     for (std::size_t i = 0; i < got; ++i) {
       const char c = buf[i];
       if (afterCr && c == '\n') {

@@ -4,7 +4,9 @@
 #include "engine/transfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -234,6 +236,27 @@ TEST_F(TransferTest, AppendBlock) {
        "[A]\n", "[A]\n", {{"blk.txt", "n\n"}}, {}, {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+TEST_F(TransferTest, TheIniFileAsItsOwnBlockIsReadOnlyAsItWas) {
+  // Larger than one output block, so the append reaches the disk while the
+  // block is still being read. A file-size limit turns a runaway into a failure.
+  std::string ini = "[A]\n";
+  for (int i = 0; i < 4000; ++i) ini += "key" + std::to_string(i) + "=some value\n";
+  Write("TEST.INI", ini);
+  SetTokens({"TEST.INI", "BA", "@TEST.INI"});
+  engine::LoadIniDocument();
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit capped = old;
+  capped.rlim_cur = 4 * ini.size();
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &capped);
+  EXPECT_NO_THROW(engine::AppendBlock());
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  xText::ReleaseTextIndex();
+  EXPECT_EQ(Read("TEST.INI"), ini + ini);
 }
 
 TEST_F(TransferTest, BlockFileLineEnds) {
