@@ -167,6 +167,8 @@ struct Console {
   bool fullScreen = false;
   std::vector<Cell> shown;   // what the alternate screen holds
   int shownRows = 0;
+  int cursorRow = 1;         // where the last Present left the cursor
+  int cursorCol = 1;
 
   // Cursor.
   CursorStyle style = CursorStyle::Underline;
@@ -735,6 +737,7 @@ void RedrawAfterResume() {
   std::vector<Cell> cells = S.shown;
   S.shown.assign(cells.size(), kUnknownCell);
   DrawCells(cells, S.shownRows);
+  Emit(Param(S.caps.cup, S.cursorRow - 1, S.cursorCol - 1));
   TtyFlush();
 }
 
@@ -989,14 +992,17 @@ bool InFullScreen() {
 void Present(const std::vector<Cell>& cells, int rows, int cursorCol, int cursorRow, bool cursorVisible) {
   if (!IsTerminal() || !S.fullScreen) return;
   // No cursor flicker while cells are drawn.
-  if (!S.termHidden && !S.caps.civis.empty()) {
+  const bool changed = S.shownRows != rows || S.shown != cells;
+  if (changed && !S.termHidden && !S.caps.civis.empty()) {
     Emit(S.caps.civis);
     S.termHidden = true;
   }
-  DrawCells(cells, rows);
+  if (changed) DrawCells(cells, rows);
   const int row = std::clamp(cursorRow, 1, std::max(1, std::min(rows, S.rows)));
   const int col = std::clamp(cursorCol, 1, kModelColumns);
   Emit(Param(S.caps.cup, row - 1, col - 1));
+  S.cursorRow = row;
+  S.cursorCol = col;
   S.presentVisible = cursorVisible;
   ApplyCursor();
   TtyFlush();

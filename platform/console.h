@@ -17,7 +17,7 @@ enum class Sink { Terminal, Plain };
 
 void Init();                 // decides the sink from standard output
 Sink Kind();
-bool UsesColour();           // terminal and NO_COLOR unset
+bool UsesColour();           // a terminal with colours, NO_COLOR unset
 int Rows();                  // terminal height at start; 25 in plain output
 
 // Route all output into `out` instead of standard output (tests). The kind
