@@ -460,9 +460,9 @@ void GatherTerminalKeys(bool wait) {
   EnterRaw();
   while (S.keys.empty() && !S.inputEnded) {
     if (!S.undecoded.empty()) {
-      // An unfinished sequence: give its rest a moment, else it was a lone Escape.
+      // An unfinished sequence: give its rest a moment; when nothing more
+      // comes in time, what is there is complete (a lone Escape, say).
       DecodeUndecoded(ReadTerminalBytes(kSequenceWaitMs));
-      if (S.keys.empty() && !S.undecoded.empty()) DecodeUndecoded(false);
       continue;
     }
     if (!ReadTerminalBytes(wait ? -1 : 0)) {
