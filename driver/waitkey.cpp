@@ -8,7 +8,7 @@ namespace driver {
 void WaitAnyKey() {
   xCrt::WriteText("Bitte beliebige Taste dr\x81" "cken.");
   xKeyb::KeyWaitAny();
-  xCrt::EraseCurrentLine();
+  xCrt::RestartLine();
 }
 
 }  // namespace driver

@@ -155,6 +155,18 @@ bool DirectoryRefusesNewFile(int err) {
 }
 
 void CopyAll(InFile& in, int fd, const std::string& outName) {
+  // The kernel copies without a trip through user space where it can; any
+  // refusal falls back to the checked read/write loop from where it stopped.
+  for (;;) {
+    const ssize_t n = copy_file_range(in.Descriptor(), nullptr, fd, nullptr, 1 << 30, 0);
+    if (n == 0) return;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EIO || errno == EDQUOT || errno == EFBIG)
+        RunTimeError(DosErrorFromErrno(errno, true), "write", outName);
+      break;
+    }
+  }
   std::vector<char> buf(kCopyBufferSize);
   for (;;) {
     const std::size_t got = in.Read(buf.data(), buf.size());
@@ -425,6 +437,24 @@ void ReplaceFileSafely(std::string_view source, std::string_view target) {
   const std::string dir = DirectoryOf(dest);
 
   NewFileGuard fresh;
+  // On the same file system the finished source itself becomes the new file:
+  // a second name for it beside the target, so no byte is copied. Any refusal
+  // (another file system, no hard links) falls back to the copy below.
+  const std::string src = HostPath(source);
+  struct stat srcStat;
+  if (stat(src.c_str(), &srcStat) == 0 && S_ISREG(srcStat.st_mode) && srcStat.st_nlink == 1) {
+    for (int attempt = 0; attempt < 100 && fresh.fd < 0; ++attempt) {
+      const std::string candidate = (dir == "/" ? "" : dir) + "/.QUENDAL-" + RandomLetters(8) + ".TMP";
+      if (link(src.c_str(), candidate.c_str()) == 0) {
+        fresh.path = candidate;
+        fresh.fd = dup(in.Descriptor());
+        if (fresh.fd < 0) RunTimeError(DosErrorFromErrno(errno, false), "open", candidate);
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+  }
+  const bool linked = fresh.fd >= 0;
   int createErr = 0;
   for (int attempt = 0; attempt < 100 && fresh.fd < 0; ++attempt) {
     const std::string candidate = (dir == "/" ? "" : dir) + "/.QUENDAL-" + RandomLetters(8) + ".TMP";
@@ -445,7 +475,7 @@ void ReplaceFileSafely(std::string_view source, std::string_view target) {
   }
   if (fresh.fd < 0) RunTimeError(kAccessDenied, "create", dir);
 
-  CopyAll(in, fresh.fd, fresh.path);
+  if (!linked) CopyAll(in, fresh.fd, fresh.path);
   in.Close();
   if (!SyncFd(fresh.fd)) RunTimeError(DosErrorFromErrno(errno, true), "fsync", fresh.path);
 

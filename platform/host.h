@@ -53,6 +53,7 @@ class InFile {
   std::uint64_t Size();
   void Close();
   const std::string& Name() const { return name_; }
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;

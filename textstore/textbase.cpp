@@ -207,7 +207,10 @@ std::string ReadStoredLine(std::int32_t n) {
                      static_cast<std::size_t>(available));
 }
 
-void DropCtrlZ(std::string& s) { std::erase(s, '\x1A'); }
+void DropCtrlZ(std::string& s) {
+  // Almost no line holds one; the search is much cheaper than the erase.
+  if (s.find('\x1A') != std::string::npos) std::erase(s, '\x1A');
+}
 
 }  // namespace
 

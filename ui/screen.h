@@ -44,9 +44,6 @@ void RestartLine();
 // WriteTextAt for drawings that rewrite a line (a progress bar): the model
 // takes them always, plain output leaves them out.
 void DrawTextAt(int x, int y, std::string_view text);
-// Blanks the cursor's line and puts the cursor at its start (a key prompt, the
-// dots of a delay); plain output only ends the line if text stands on it.
-void EraseCurrentLine();
 
 // The console window: 1-based screen coordinates of its corners. Cursor
 // coordinates are relative to its top-left cell.

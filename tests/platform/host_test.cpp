@@ -268,6 +268,8 @@ TEST_F(HostTest, ReplaceLeavesTargetIntactWhenTheSourceCannotBeRead) {
 
 TEST_F(HostTest, ReplaceThatCannotWriteTheNewFileLeavesTargetIntact) {
   WriteText(P("new.tmp"), std::string(5000, 'n'));
+  // A source with a second name is copied, never linked, so the copy must fail here.
+  ASSERT_EQ(link(P("new.tmp").c_str(), P("new.alias").c_str()), 0);
   WriteText(P("app.ini"), "keep me\n");
   int code;
   {
@@ -278,6 +280,19 @@ TEST_F(HostTest, ReplaceThatCannotWriteTheNewFileLeavesTargetIntact) {
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadText(P("app.ini")), "keep me\n");
+  EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.alias", "new.tmp"}));
+}
+
+TEST_F(HostTest, ReplaceOnTheSameFileSystemKeepsTheSourceAndLeavesNoWorkFile) {
+  WriteText(P("new.tmp"), "new content\n");
+  WriteText(P("app.ini"), "old\n");
+  chmod(P("app.ini").c_str(), 0640);
+  platform::ReplaceFileSafely(P("new.tmp"), P("app.ini"));
+  EXPECT_EQ(ReadText(P("app.ini")), "new content\n");
+  EXPECT_EQ(ReadText(P("new.tmp")), "new content\n");
+  struct stat st;
+  ASSERT_EQ(stat(P("app.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
