@@ -55,7 +55,10 @@ void CommitTemp() { platform::ReplaceFileSafely(driver::TempFileName, driver::To
 std::string BackupName(std::string_view iniName) {
   const std::size_t sep = iniName.find_last_of("/\\");
   const std::size_t nameStart = sep == std::string_view::npos ? 0 : sep + 1;
-  const std::size_t dot = iniName.find('.', nameStart);
+  // The leading dot of a hidden file is part of its name: otherwise every
+  // dot-file of a directory would share the one backup ".BAK".
+  const std::size_t from = nameStart < iniName.size() && iniName[nameStart] == '.' ? nameStart + 1 : nameStart;
+  const std::size_t dot = iniName.find('.', from);
   if (dot == std::string_view::npos) return std::string(iniName) + ".BAK";
   return std::string(iniName.substr(0, dot + 1)) + "BAK";
 }

@@ -39,6 +39,8 @@ TEST(BackupName, TakesTheFirstDotOfTheFileNamePart) {
       {"~/.config/app.ini", "~/.config/app.BAK"},
       {"dir.d/noext", "dir.d/noext.BAK"},
       {"C:\\WIN.31\\WIN.INI", "C:\\WIN.31\\WIN.BAK"},
+      {".foo.ini", ".foo.BAK"},
+      {"home/.gitconfig", "home/.gitconfig.BAK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini);
