@@ -10,14 +10,9 @@ void NotBuilt(const char* name) {
 }
 }  // namespace
 
-void ConvertLineCase(const std::string& mode) { NotBuilt(("Z" + mode).c_str()); }
 void ExportLinesToFile() { NotBuilt("ZX"); }
 void ExportLinesToEnvironment() { NotBuilt("ZXE"); }
 void RemoveBlankLines() { NotBuilt("XX"); }
-void ExtendLines() { NotBuilt("ZW"); }
-void ExtendLinesIf(char mode) { NotBuilt(mode == 'X' ? "ZWX" : "ZWN"); }
-void ReplaceInLines(const std::string& replacement) { NotBuilt(replacement.empty() ? "ZSL" : "ZSE"); }
-void SearchReplace(bool exact) { NotBuilt(exact ? "SX" : "SE"); }
 void DelaySeconds() { NotBuilt("/DELAY="); }
 void EchoText() { NotBuilt("/ECHO="); }
 void BeepCommand() { NotBuilt("/BEEP"); }

@@ -1,0 +1,96 @@
+// ZGG, ZKK, ZGI, ZIG, ZKI, ZIK, ZGK and ZKG: the lines that fit a line pattern
+// in capitals or small letters, whole or separately around the separator.
+#include <string>
+#include <string_view>
+
+#include "driver/messages.h"
+#include "driver/outfile.h"
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/linecmds.h"
+#include "engine/wildcard.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+// Messages keep the 255-byte limit even when they quote a long line.
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+std::string Highlit(const std::string& text) { return "$" + text + "%"; }
+
+// One letter of a mode: G capitals, K small letters, I unchanged.
+std::string ConvertPart(char how, std::string_view part) {
+  if (how == 'G') return xConvert::UpperCase(part);
+  if (how == 'K') return xConvert::LowerCase(part);
+  return std::string(part);
+}
+
+// Each part is converted on its own, so the UTF-8 test of the case routines
+// looks only at the bytes that part holds.
+std::string ConvertedText(const std::string& mode, const std::string& text) {
+  if (mode == "GG" || mode == "KK") return ConvertPart(mode[0], text);
+  const std::size_t p = text.find(driver::Options.separator);
+  if (p == std::string::npos) return text;
+  const std::string_view all(text);
+  return ConvertPart(mode[0], all.substr(0, p)) + driver::Options.separator +
+         ConvertPart(mode[1], all.substr(p + 1));
+}
+
+std::string LineEndOf(const std::string& raw) {
+  if (raw.ends_with("\r\n")) return "\r\n";
+  if (raw.ends_with('\n')) return "\n";
+  return "";
+}
+
+}  // namespace
+
+void ConvertLineCase(const std::string& mode) {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  ActionCount = 0;
+  const bool wholeFile = WholeFileMode();
+  const char* const done = mode[0] == 'G' ? " in Gro\xE1schrift umgewandelt." : " in Kleinschrift umgewandelt.";
+
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string text = xText::ReadLine(n);
+      if (!LineMatches(pattern, text) || !BelowActionLimit()) {
+        WriteRawLine(n);
+        continue;
+      }
+      ++ActionCount;
+      const std::string converted = ConvertedText(mode, text);
+      // The line keeps its own line end. Only the file's last line can lack
+      // one, so no open line ever stands before this write.
+      driver::OutWrite(converted + LineEndOf(xText::ReadRawLine(n)));
+      if (mode[0] == 'I') continue;
+      if (wholeFile)
+        Info("Zeile: " + Highlit(converted) + done + " (" + mode + ")");
+      else if (mode[0] == 'G')
+        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + "(" + mode + ")");
+      else
+        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + " (" + mode + ")");
+    }
+  });
+
+  if (ActionCount > 0) return;
+  const std::string named = "Zeile: " + Highlit(pattern) + " unter Abschnitt " + Highlit(sectionParam) + " nicht gefunden.";
+  if (driver::Options.force) {
+    Info(named);
+    return;
+  }
+  driver::SetErrorNumber(42);
+  driver::ReportError(driver::kErrText,
+                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named));
+}
+
+}  // namespace engine

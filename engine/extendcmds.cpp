@@ -1,0 +1,118 @@
+// ZW, ZWX and ZWN: a text appended to the lines that fit a line pattern, or
+// with /V put right behind the separator, as when a value joins a list.
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/commit.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/linecmds.h"
+#include "engine/wildcard.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+std::string Highlit(const std::string& text) { return "$" + text + "%"; }
+
+// x extended by the text of token 5: at the end, or with /V directly behind
+// the first separator (in front of x when it has none).
+std::string Extend(const std::string& x) {
+  const std::string& extension = driver::Token(5);
+  if (!driver::Options.extendAfterSeparator) return x + extension;
+  const std::size_t p = x.find(driver::Options.separator);
+  if (p == std::string::npos) return extension + x;
+  return x.substr(0, p + 1) + extension + x.substr(p + 1);
+}
+
+std::string Where(const SectionEntry& section) {
+  return WholeFileMode() ? "" : " unter Abschnitt " + Highlit(section.Name);
+}
+
+void ReportExtended(const std::string& before, const SectionEntry& section) {
+  Info("Zeile: " + Highlit(before) + Where(section) + " mit " + Highlit(driver::Token(5)) + " erweitert.");
+}
+
+}  // namespace
+
+void ExtendLines() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  ActionCount = 0;
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) {
+      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      return;
+    }
+    // The INI file is extended in place, without a report.
+    BeginAppend();
+    WriteNewLine(sectionParam);
+    WriteNewLine(Extend(pattern));
+    EndAppend();
+    return;
+  }
+
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    bool done = false;
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string text = xText::ReadLine(n);
+      if (LineMatches(pattern, text) && BelowActionLimit()) {
+        WriteNewLine(Extend(text));
+        ++ActionCount;
+        done = true;
+        ReportExtended(text, section);
+      } else {
+        WriteRawLine(n);
+      }
+      // A section without a fitting line gets one, made of the pattern
+      // itself; it is no action and needs no /F.
+      if (n == section.LastLine && !done) {
+        const std::string added = Extend(pattern);
+        WriteNewLine(added);
+        done = true;
+        Info("Zeile: " + Highlit(added) + Where(section) + " eingetragen.");
+      }
+    }
+  });
+}
+
+void ExtendLinesIf(char mode) {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  const std::string& search = driver::Token(6);
+  ActionCount = 0;
+  // A missing section ends these two commands without a word.
+  if (!FindSection(sectionParam).found) return;
+
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    bool found = false;
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string text = xText::ReadLine(n);
+      if (!LineMatches(pattern, text) || !BelowActionLimit()) {
+        WriteRawLine(n);
+        continue;
+      }
+      // A fitting line is an action whether or not the search text lets it
+      // be extended. An empty search text occurs nowhere.
+      found = true;
+      ++ActionCount;
+      const bool contains = xConvert::CountText(search, text) > 0;
+      if (contains == (mode == 'X')) {
+        WriteNewLine(Extend(text));
+        ReportExtended(text, section);
+      } else {
+        WriteRawLine(n);
+      }
+    }
+    if (!found) ReportLineNotFound(pattern);
+  });
+}
+
+}  // namespace engine

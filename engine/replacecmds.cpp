@@ -1,0 +1,88 @@
+// ZSL and ZSE: a text removed from, or replaced in, the lines that fit a line
+// pattern; the text is found regardless of case.
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/commit.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/linecmds.h"
+#include "engine/wildcard.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+void Error(const std::string& text) { driver::ReportError(driver::kErrText, xConvert::Cut255(text)); }
+
+std::string Highlit(const std::string& text) { return "$" + text + "%"; }
+
+}  // namespace
+
+void ReplaceInLines(const std::string& replacement) {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  const std::string& search = driver::Token(5);
+  const bool removing = replacement.empty();
+  const std::string word = removing ? "ZSL" : "ZSE";
+  ActionCount = 0;
+  bool replaced = false;
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  const bool wholeFile = WholeFileMode();
+  // Replacements per line; 0 means all. Without /M the limit is 255.
+  const int perLine = static_cast<int>(driver::Options.maxActions % 256);
+
+  // Lines are counted against /M, not replacements, and a section once
+  // entered is treated to its end.
+  SectionWalk(true, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string text = xText::ReadLine(n);
+      if (!LineMatches(pattern, text)) {
+        WriteRawLine(n);
+        continue;
+      }
+      ++ActionCount;
+      std::string changed = text;
+      // The count reported is the number of replacements made, which the
+      // per-line limit may hold below the number of occurrences.
+      const int count = xConvert::ReplaceText(changed, std::string::npos, search, replacement, perLine);
+      if (count == 0) {
+        WriteRawLine(n);
+        continue;
+      }
+      WriteNewLine(changed);
+      replaced = true;
+      const std::string what = removing ? Highlit(search + " " + std::to_string(count) + "x") + " aus Zeile: "
+                                        : Highlit(search + " gegen " + replacement + " " + std::to_string(count) + "x") +
+                                              " in Zeile: ";
+      const std::string verb = removing ? "gel\x94scht." : "getauscht.";
+      if (wholeFile)
+        Info(what + Highlit(text) + "  " + verb);
+      else
+        Info(what + Highlit(text) + " unter Abschnitt " + Highlit(section.Name) + " " + verb);
+    }
+  });
+
+  const std::string where = wholeFile ? "" : " unter Abschnitt " + Highlit(sectionParam);
+  if (!replaced && !driver::Options.force)
+    Error(word + " " + Highlit(search) + " in Zeile: " + Highlit(pattern) + where + " nicht gefunden.");
+  if (ActionCount == 0) {
+    driver::SetErrorNumber(42);
+    const std::string text = word + ": Zeile: " + Highlit(pattern) + where + " nicht gefunden.";
+    if (driver::Options.force)
+      Info(text);
+    else
+      Error(text);
+  }
+}
+
+}  // namespace engine

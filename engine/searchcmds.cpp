@@ -1,0 +1,61 @@
+// SE and SX: a text replaced in every line of the selected sections, headers
+// included. SE finds it in any case, SX only where the line holds it in capitals.
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/commit.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/linecmds.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+}  // namespace
+
+void SearchReplace(bool exact) {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& replacement = driver::Token(5);
+  if (!FindSection(sectionParam).found) {
+    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  ActionCount = 0;
+  const std::string search = xConvert::UpperCase(driver::Token(4));
+
+  // /M counts changed lines and is tested before each change only.
+  SectionWalk(false, [&](int s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      const std::string before = xText::ReadLine(n);
+      // A line is a hit exactly when the replacement finds something in it.
+      std::string after = before;
+      const int count = exact ? xConvert::ReplaceTextExact(after, std::string::npos, search, replacement, 0)
+                              : xConvert::ReplaceText(after, std::string::npos, search, replacement, 0);
+      if (count == 0 || !BelowActionLimit()) {
+        WriteRawLine(n);
+        continue;
+      }
+      Info("In Abschnitt $" + section.Name + "% ; $" + search + "% mit $" + replacement + "% ersetzt");
+      Info("Zeile vorher :" + before);
+      Info("Zeile nachher:" + after);
+      WriteNewLine(after);
+      ++ActionCount;
+    }
+  });
+
+  if (ActionCount > 0) return;
+  const std::string text = xConvert::Cut255("Suchtext: " + search + " in Abschnitt " + sectionParam + " nicht gefunden");
+  if (driver::Options.force)
+    Info(text);
+  else
+    driver::ReportError(driver::kErrText, text);
+}
+
+}  // namespace engine
