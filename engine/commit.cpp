@@ -113,6 +113,20 @@ void WriteRawLine(std::int32_t n) {
   lastLineOpen = raw.back() != '\n';
 }
 
+void WriteRawLines(std::int32_t first, std::int32_t last) {
+  // Pieces end anywhere inside a line; only the last byte of all tells
+  // whether the range ended without a line end.
+  bool wrote = false;
+  char lastByte = 0;
+  xText::ReadRawLines(first, last, [&](std::string_view bytes) {
+    CloseOpenLine();
+    driver::OutWrite(bytes);
+    wrote = true;
+    lastByte = bytes.back();
+  });
+  if (wrote) lastLineOpen = lastByte != '\n';
+}
+
 void WriteNewLine(std::string_view text) {
   CloseOpenLine();
   driver::OutWrite(text);

@@ -31,6 +31,8 @@ void BeginRewrite();
 void EndRewrite();
 // Copies line n unchanged, with its own line end.
 void WriteRawLine(std::int32_t n);
+// Copies lines first..last unchanged, as WriteRawLine does line by line.
+void WriteRawLines(std::int32_t first, std::int32_t last);
 // Writes a line the command composed, ended with the file's line end.
 void WriteNewLine(std::string_view text);
 

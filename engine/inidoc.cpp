@@ -81,6 +81,8 @@ void LoadIniDocument() {
 
   const bool netCfg = driver::Options.netCfgMode;
   for (std::int32_t n = 1; n <= lines; ++n) {
+    // Most lines of a large file are no header: skip them without reading them out.
+    if (!netCfg && !xText::LineMayContain(n, '[')) continue;
     const std::string line = xText::ReadLine(n);
     if (line.empty() || !IsCandidate(line, netCfg)) continue;
     // TAB is no blank here: a TAB before "[" keeps the line from being a header.

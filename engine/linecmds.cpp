@@ -38,17 +38,17 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
   std::int32_t next = 1;   // first line not yet written
   for (int s = 1; s <= SectionIndex.Count; ++s) {
     const SectionEntry& section = SectionIndex.Entries[s];
-    for (; next < section.FirstLine; ++next) WriteRawLine(next);
+    WriteRawLines(next, section.FirstLine - 1);
     const bool selected = IsMatched(s) && (!limitPerSection || BelowActionLimit());
     if (selected) {
       treatSection(s);
     } else {
-      for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) WriteRawLine(n);
+      WriteRawLines(section.FirstLine, section.LastLine);
     }
     next = section.LastLine + 1;
   }
   // Lines behind the last indexed section when the table ran full.
-  for (; next <= xText::LineCount(); ++next) WriteRawLine(next);
+  WriteRawLines(next, xText::LineCount());
   EndRewrite();
 }
 

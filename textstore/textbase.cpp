@@ -4,6 +4,7 @@
 #include "textstore/textbase.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -38,6 +39,7 @@ struct TextBaseState {
   std::vector<std::int64_t> table;  // memory index: entry k - 1 starts line k
   std::string lineEnd = "\n";
   std::string byteOrderMark;
+  bool hasCtrlZ = false;           // whether any byte of the file is a Ctrl-Z
 };
 
 // What exists between OpenTextBase and CloseTextBase.
@@ -59,10 +61,12 @@ IndexNameDrawer drawIndexName = nullptr;
 
 void PutRecord(std::vector<unsigned char>& out, std::int64_t value) {
   auto v = static_cast<std::uint64_t>(value);
+  unsigned char bytes[kRecordSize];
   for (std::size_t i = 0; i < kRecordSize; ++i) {
-    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    bytes[i] = static_cast<unsigned char>(v & 0xFF);
     v >>= 8;
   }
+  out.insert(out.end(), bytes, bytes + kRecordSize);
 }
 
 std::int64_t GetRecord(const unsigned char* p) {
@@ -208,8 +212,8 @@ std::string ReadStoredLine(std::int32_t n) {
 }
 
 void DropCtrlZ(std::string& s) {
-  // Almost no line holds one; the search is much cheaper than the erase.
-  if (s.find('\x1A') != std::string::npos) std::erase(s, '\x1A');
+  // The build saw whether the file holds any at all; most files hold none.
+  if (state.hasCtrlZ) std::erase(s, '\x1A');
 }
 
 }  // namespace
@@ -255,7 +259,9 @@ void BuildTextIndex() {
   std::int64_t lineEnds = 0;
   bool previousWasCr = false;  // last byte of the previous block
   writer.Add(static_cast<std::int64_t>(state.byteOrderMark.size()));
+  state.hasCtrlZ = false;
   while (got > 0) {
+    if (!state.hasCtrlZ && std::memchr(block.data(), '\x1A', got) != nullptr) state.hasCtrlZ = true;
     const char* p = block.data();
     const char* const stop = p + got;
     while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', stop - p))) {
@@ -318,6 +324,49 @@ std::string ReadRawLine(std::int32_t n) {
   std::string line = ReadStoredLine(n);
   DropCtrlZ(line);
   return line;
+}
+
+void ReadRawLines(std::int32_t first, std::int32_t last,
+                  const std::function<void(std::string_view)>& sink) {
+  if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
+  first = std::max<std::int32_t>(first, 1);
+  last = std::min(last, state.lineCount);
+  if (first > last) return;
+  const auto from = LineBounds(first);
+  const auto to = LineBounds(last);
+  if (!from || !to) return;
+  std::int64_t pos = from->first;
+  const std::int64_t end = to->second;
+  // The copy bypasses the line window, which keeps serving single lines.
+  std::vector<char> buf(std::min<std::int64_t>(end - pos, static_cast<std::int64_t>(kScanBlock)));
+  reading.text.Seek(static_cast<std::uint64_t>(pos));
+  while (pos < end) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - pos, static_cast<std::int64_t>(buf.size())));
+    const std::size_t got = ReadFull(reading.text, buf.data(), want);
+    if (got == 0) break;  // the file shrank since the build
+    pos += static_cast<std::int64_t>(got);
+    if (!state.hasCtrlZ) {
+      sink(std::string_view(buf.data(), got));
+      continue;
+    }
+    std::string chunk(buf.data(), got);
+    std::erase(chunk, '\x1A');
+    if (!chunk.empty()) sink(chunk);
+  }
+}
+
+bool LineMayContain(std::int32_t n, char c) {
+  if (!reading.open || n < 1 || n > state.lineCount) return true;
+  const auto bounds = LineBounds(n);
+  if (!bounds) return true;
+  const auto [start, end] = *bounds;
+  if (start < reading.windowStart || end > reading.windowEnd) {
+    if (end - start > static_cast<std::int64_t>(reading.window.size())) return true;
+    ReadStoredLine(n);  // loads the window around the line
+    if (start < reading.windowStart || end > reading.windowEnd) return true;
+  }
+  const char* p = reading.window.data() + (start - reading.windowStart);
+  return std::memchr(p, c, static_cast<std::size_t>(end - start)) != nullptr;
 }
 
 const std::string& FileLineEnd() { return state.lineEnd; }

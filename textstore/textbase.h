@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace xText {
 
@@ -28,6 +30,11 @@ std::int32_t LineCount();
 std::string ReadLine(std::int32_t n);
 // Line n with its line end, Ctrl-Z bytes removed.
 std::string ReadRawLine(std::int32_t n);
+// Passes the stored bytes of lines first..last (line ends kept, Ctrl-Z bytes
+// removed) to sink in large pieces: the fast way to copy unchanged lines.
+void ReadRawLines(std::int32_t first, std::int32_t last, const std::function<void(std::string_view)>& sink);
+// False only when line n surely does not hold c; a cheap test before ReadLine.
+bool LineMayContain(std::int32_t n, char c);
 // The line end of the file: its first line end, or LF when it has none.
 const std::string& FileLineEnd();
 // The UTF-8 byte-order mark at the start of the file, or empty.
