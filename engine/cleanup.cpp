@@ -1,0 +1,51 @@
+// XX: blank lines leave every section, and each section ends with exactly one
+// empty line.
+#include <cstdint>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/commit.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+// Only the blank (32) counts; a line holding a TAB is kept.
+bool IsBlankLine(const std::string& text) { return xConvert::TrimBoth(text).empty(); }
+
+}  // namespace
+
+void RemoveBlankLines() {
+  const std::string& ini = driver::Token(1);
+  if (SectionIndex.Count == 0) {
+    const std::string text = xConvert::Cut255("Datei: " + ini + " hat keine Abschnitte");
+    if (driver::Options.force)
+      driver::ShowInfo(text);
+    else
+      driver::ReportError(driver::kErrText, text);
+    return;
+  }
+
+  BeginRewrite();
+  std::int32_t next = 1;   // first line not yet written
+  for (int s = 1; s <= SectionIndex.Count; ++s) {
+    const SectionEntry& section = SectionIndex.Entries[s];
+    for (; next < section.FirstLine; ++next) WriteRawLine(next);
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n)
+      if (!IsBlankLine(xText::ReadLine(n))) WriteRawLine(n);
+    WriteNewLine("");
+    next = section.LastLine + 1;
+  }
+  // Lines behind the last indexed section when the table ran full.
+  for (; next <= xText::LineCount(); ++next) WriteRawLine(next);
+  EndRewrite();
+
+  driver::ShowInfo(xConvert::Cut255("Unn\x94tige Leerzeilen wurden aus Datei $" + ini + "% entfernt."));
+}
+
+}  // namespace engine

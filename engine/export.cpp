@@ -1,0 +1,205 @@
+// The export commands: ZX copies the fitting lines into a target file, ZXE
+// turns them into variables of the environment block. Neither changes the
+// INI file.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/outfile.h"
+#include "driver/runstate.h"
+#include "engine/envblock.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/linecmds.h"
+#include "engine/wildcard.h"
+#include "platform/host.h"
+#include "support/dos.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+
+namespace engine {
+
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+// Messages keep the 255-byte limit even when they quote a long line.
+void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+
+std::string Highlit(const std::string& text) { return "$" + text + "%"; }
+
+// An error, or under /F only an information.
+void RefuseOrInform(const std::string& text) {
+  if (driver::Options.force)
+    Info(text);
+  else
+    driver::ReportError(driver::kErrText, xConvert::Cut255(text));
+}
+
+// Hands every line of the selected sections that fits the pattern to take,
+// in file order, while the /M limit allows; there is no test per section.
+void ForEachFittingLine(const std::string& pattern, const std::function<void(std::int32_t)>& take) {
+  for (int k = 1; k <= MatchList.MatchCount; ++k) {
+    const SectionEntry& section = SectionIndex.Entries[MatchList.Entries[k]];
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      if (!LineMatches(pattern, xText::ReadLine(n)) || !BelowActionLimit()) continue;
+      ++ActionCount;
+      take(n);
+    }
+  }
+}
+
+void ReportNothingExported(const std::string& pattern, const std::string& sectionParam) {
+  RefuseOrInform("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) +
+                 " gefunden.");
+}
+
+// The line end to write before appending to a target whose last line lacks
+// one: the target's own line end, LF when it has none; empty when the target
+// is empty or ends with a line end. Trailing Ctrl-Z bytes are no text.
+std::string LineEndMissingAt(const std::string& name) {
+  const std::int64_t size = platform::FileSize(name);
+  if (size <= 0) return "";
+  platform::InFile in(name);
+  constexpr std::int64_t kTail = 64;
+  in.Seek(static_cast<std::uint64_t>(size > kTail ? size - kTail : 0));
+  std::string tail;
+  char buf[4096];
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
+  while (!tail.empty() && tail.back() == kCtrlZ) tail.pop_back();
+  if (tail.empty() || tail.back() == '\n') return "";
+  in.Seek(0);
+  bool afterCr = false;
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buf[i] == '\n') return afterCr ? "\r\n" : "\n";
+      afterCr = buf[i] == '\r';
+    }
+  }
+  return "\n";
+}
+
+void CopyTempToOutput() {
+  platform::InFile in(driver::TempFileName);
+  char buf[64 * 1024];
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) driver::OutWrite(std::string_view(buf, got));
+  in.Close();
+}
+
+}  // namespace
+
+void ExportLinesToFile() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  const std::string& fileParam = driver::Token(5);
+  const driver::RunOptions& options = driver::Options;
+  if (fileParam.empty() || fileParam[0] != '@') {
+    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
+    return;
+  }
+  const std::string target = fileParam.substr(1);
+  if (!FindSection(sectionParam).found) {
+    if (options.force)
+      Info("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(target) + " nicht erstellt.");
+    else
+      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  const bool targetExists = xDos::FileExists(target);
+  if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
+    driver::SetErrorNumber(22);
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."));
+    return;
+  }
+
+  // The lines go to the temporary file first, so that a target that is the
+  // INI file itself is not emptied before its lines have been read.
+  driver::OutCreateTemp();
+  xText::OpenTextBase();
+  ActionCount = 0;
+  ForEachFittingLine(pattern, [](std::int32_t n) { driver::OutWrite(xText::ReadRawLine(n)); });
+  xText::CloseTextBase();
+  driver::OutClose();
+
+  if (targetExists && options.appendTarget) {
+    const std::string closing = ActionCount > 0 ? LineEndMissingAt(target) : std::string();
+    driver::OutOpenAppend(target);
+    driver::OutWrite(closing);
+  } else {
+    driver::OutCreate(target);
+  }
+  CopyTempToOutput();
+  driver::OutClose();
+
+  if (ActionCount >= 1)
+    Info(Highlit(std::to_string(ActionCount)) + " Zeilen (" + Highlit(pattern) + ") unter Abschnitt " +
+         Highlit(sectionParam) + " in Datei " + Highlit(target) + " exportiert.");
+  else
+    ReportNothingExported(pattern, sectionParam);
+}
+
+void ExportLinesToEnvironment() {
+  const std::string& sectionParam = driver::Token(3);
+  const std::string& pattern = driver::Token(4);
+  if (!FindSection(sectionParam).found) {
+    if (driver::Options.force)
+      Info("Abschnitt: " + Highlit(sectionParam) + " fehlt !");
+    else
+      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  xText::OpenTextBase();
+  ActionCount = 0;
+  // A line counts as soon as it fits, also when the space tests refuse it.
+  ForEachFittingLine(pattern, [](std::int32_t n) { SetVariableFromLine(xText::ReadLine(n)); });
+  xText::CloseTextBase();
+
+  if (ActionCount >= 1)
+    Info(Highlit(std::to_string(ActionCount)) + " Zeilen (" + Highlit(pattern) + ") unter Abschnitt " +
+         Highlit(sectionParam) + " in Enviroment exportiert.");
+  else
+    ReportNothingExported(pattern, sectionParam);
+}
+
+void SetVariableFromLine(const std::string& line) {
+  // The block is read anew for every line and written only when it changed.
+  std::string block = LoadMasterEnvironment();
+  const auto ownValue = [](const std::string& name) { return platform::GetEnv(name); };
+  if (SetVariableInBlock(block, line, ownValue, platform::SelfPath().size())) SaveMasterEnvironment(block);
+}
+
+bool SetVariableInBlock(std::string& block, const std::string& line,
+                        const std::function<std::string(const std::string&)>& ownValue,
+                        std::size_t selfPathLength) {
+  const driver::RunOptions& options = driver::Options;
+  const EnvironmentInfo info = GetMasterEnvironmentInfo(block);
+
+  std::string name, value = line;
+  const std::size_t p = line.find(options.separator);
+  if (p != std::string::npos) {
+    name = xConvert::TrimBoth(line.substr(0, p));
+    value = line.substr(p + 1);
+    value.erase(0, value.find_first_not_of(' '));   // trailing blanks stay
+  }
+
+  if (!options.quiet && !options.quietPlus)
+    driver::ShowInfo("Environment: Segment=" + xConvert::HexText(info.segment) +
+                     " Size=" + std::to_string(info.size) + " Used=" + std::to_string(info.used) +
+                     " Free=" + std::to_string(info.free));
+
+  const std::int32_t need = EnvironmentNeed(name, value, ownValue(VariableName(name)), selfPathLength);
+  const std::int64_t size = info.size, used = info.used, free = info.free;
+  if (used + need > size) {
+    RefuseOrInform("Kein Platz mehr im Enviroment !");
+    return false;
+  }
+  if (free + need < size / 10) driver::ShowInfo("Wenig Platz im Enviroment !");
+  if (free + need < size / 20) {
+    RefuseOrInform("Fehler beim Zugriff auf das Enviroment !");
+    return false;
+  }
+  return !name.empty() && SetMasterVariable(block, name, value);
+}
+
+}  // namespace engine

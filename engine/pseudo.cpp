@@ -1,0 +1,105 @@
+// The pseudo-commands of calls and control files: a text on the screen, a
+// pause, a tone, and a command line run through the command interpreter.
+#include "engine/pseudo.h"
+
+#include <cstdint>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "support/strings.h"
+#include "ui/screen.h"
+
+namespace engine {
+
+namespace {
+
+// What follows the first "=" of token 1.
+std::string TextAfterEquals(const std::string& token) {
+  const std::size_t eq = token.find('=');
+  return eq == std::string::npos ? std::string() : token.substr(eq + 1);
+}
+
+int WordOrZero(std::string_view text) {
+  const std::int32_t n = xConvert::StrToLong(text);
+  return n < 0 || n > 0xFFFF ? 0 : static_cast<int>(n);
+}
+
+}  // namespace
+
+BeepTone ParseBeep(std::string_view token1, std::string_view token2) {
+  std::string text = std::string(token1.size() > 5 ? token1.substr(5) : std::string_view()) + std::string(token2);
+  text = xConvert::RemoveChar(xConvert::TrimBoth(text).substr(0, 20), ' ');
+  BeepTone tone;
+  if (text.empty()) return tone;
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    tone.frequency = WordOrZero(text);
+  } else {
+    tone.frequency = WordOrZero(std::string_view(text).substr(0, comma));
+    tone.milliseconds = WordOrZero(std::string_view(text).substr(comma + 1));
+  }
+  return tone;
+}
+
+std::string ShellInterpreter() {
+  const std::string comspec = platform::GetEnv("COMSPEC");
+  if (!comspec.empty() && platform::IsExecutableFile(comspec)) return comspec;
+  return platform::FindExecutableInPath("sh");
+}
+
+void EchoText() {
+  xCrt::RestartLine();
+  std::string text = TextAfterEquals(driver::Token(1));
+  for (int i = 2; i <= driver::kTokenCount; ++i) text += " " + driver::Token(i);
+  // Straight to the screen, not through the message routes: shown under /Q
+  // as well, and never logged.
+  xCrt::WriteText(xConvert::Cut255(text));
+  xCrt::WriteLineEnd();
+}
+
+void DelaySeconds() {
+  const std::int16_t seconds = xConvert::StrToInt(xConvert::TrimBoth(TextAfterEquals(driver::Token(1))));
+  // A negative count has no meaning of its own; it waits for a key like 0.
+  if (seconds <= 0) {
+    driver::WaitAnyKey();
+    return;
+  }
+  xCrt::RestartLine();
+  for (int i = 0; i < seconds; ++i) {
+    // One dot per second, drawn like a progress bar: plain output leaves it out.
+    xCrt::DrawTextAt(xCrt::WhereX(), xCrt::WhereY(), "\xF9");
+    platform::SleepMilliseconds(1000);
+  }
+  xCrt::RestartLine();
+}
+
+void BeepCommand() {
+  const BeepTone tone = ParseBeep(driver::Token(1), driver::Token(2));
+  if (tone.frequency > 18) platform::console::Bell();
+  platform::SleepMilliseconds(tone.milliseconds);
+}
+
+void RunShellCommand() {
+  std::string& first = driver::Tokens[1];
+  const std::string command = TextAfterEquals(first);
+  first = command;
+  const std::string interpreter = ShellInterpreter();
+  driver::ShowInfo(xConvert::Cut255("DOS-Shell (" + interpreter + ") Aufruf mit Parameter: $" + command + "%"));
+  if (interpreter.empty()) {
+    driver::ReportError(driver::kErrText, "COMMAND.COM nicht gefunden.");
+    driver::SetErrorNumber(70);
+    return;
+  }
+  const int r = platform::RunInterpreter(interpreter, command) & 0xFF;
+  if (r != 0) {
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Bei Ausf\x81hrung COMMAND.COM /C" + command + " (" +
+                                                           std::to_string(r) + ")"));
+    driver::SetErrorNumber(71);
+  }
+}
+
+}  // namespace engine
