@@ -59,15 +59,6 @@ ReadState reading;
 // Wiring set once by the driver; a reset of the text base keeps it.
 IndexNameDrawer drawIndexName = nullptr;
 
-void PutRecord(std::vector<unsigned char>& out, std::int64_t value) {
-  auto v = static_cast<std::uint64_t>(value);
-  unsigned char bytes[kRecordSize];
-  for (std::size_t i = 0; i < kRecordSize; ++i) {
-    bytes[i] = static_cast<unsigned char>(v & 0xFF);
-    v >>= 8;
-  }
-  out.insert(out.end(), bytes, bytes + kRecordSize);
-}
 
 std::int64_t GetRecord(const unsigned char* p) {
   std::uint64_t v = 0;
@@ -91,7 +82,8 @@ std::size_t ReadFull(platform::InFile& file, char* buf, std::size_t n) {
 struct IndexWriter {
   bool onDisk = false;
   platform::OutFile file;
-  std::vector<unsigned char> pending;
+  std::vector<unsigned char> pending;   // kRecordBlock records, `used` bytes of them filled
+  std::size_t used = 0;
 
   void CreateFile() {
     for (int attempt = 0;; ++attempt) {
@@ -103,8 +95,15 @@ struct IndexWriter {
       state.indexName = drawIndexName();
     }
     onDisk = true;
-    pending.reserve(kRecordBlock * kRecordSize);
-    PutRecord(pending, 0);  // record 0 is reserved, so record k starts line k
+    pending.assign(kRecordBlock * kRecordSize, 0);
+    used = 0;
+    Put(0);  // record 0 is reserved, so record k starts line k
+  }
+
+  void Put(std::int64_t value) {
+    auto v = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < kRecordSize; ++i, v >>= 8) pending[used + i] = static_cast<unsigned char>(v & 0xFF);
+    used += kRecordSize;
   }
 
   void Add(std::int64_t offset) {
@@ -112,8 +111,8 @@ struct IndexWriter {
       state.table.push_back(offset);
       return;
     }
-    if (pending.size() >= kRecordBlock * kRecordSize) Flush();
-    PutRecord(pending, offset);
+    if (used == pending.size()) Flush();
+    Put(offset);
   }
 
   // A line end recorded into the last table entry means the file has more
@@ -129,9 +128,9 @@ struct IndexWriter {
   }
 
   void Flush() {
-    if (pending.empty()) return;
-    file.Write(pending.data(), pending.size());
-    pending.clear();
+    if (used == 0) return;
+    file.Write(pending.data(), used);
+    used = 0;
   }
 
   void Finish() {
