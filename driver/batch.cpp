@@ -1,0 +1,147 @@
+// Batch mode: every line of a control file is a call of its own, with the
+// pseudo-commands in between and, under /Q, a status bar of the progress.
+#include "driver/batch.h"
+
+#include <cstdint>
+
+#include "driver/commands.h"
+#include "driver/inilist.h"
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "driver/textlines.h"
+#include "engine/handlers.h"
+#include "support/dos.h"
+#include "support/log.h"
+#include "support/strings.h"
+#include "ui/screen.h"
+#include "ui/scrstack.h"
+
+namespace driver {
+
+namespace {
+
+constexpr int kDelay = 24;
+constexpr int kEcho = 25;
+constexpr int kBarWidth = 40;
+constexpr unsigned char kBarEmpty = 176;
+constexpr unsigned char kBarFilled = 178;
+
+// The status bar: its row of the console window and the progress through the
+// control file, counted in line characters without the line ends.
+struct StatusBar {
+  int row = 1;
+  std::int64_t total = 0;
+  std::int64_t done = 0;
+  int drawn = 0;   // filled cells on the screen now
+};
+
+StatusBar Bar;
+
+// The bar's own rule for the filled part, so that an update that would draw
+// the same cells again can be left out.
+int FilledCells(std::int64_t done, std::int64_t total) {
+  if (total <= 0) return 0;
+  const std::int64_t cells = done * 100 / total * kBarWidth / 100;
+  return static_cast<int>(cells < 0 ? 0 : cells > kBarWidth ? kBarWidth : cells);
+}
+
+void SetUpStatusBar() {
+  if (Options.quietPlus) return;
+  xCrt::GotoXY(1, xCrt::WhereY());
+  Bar.row = xCrt::WhereY();
+  Bar.drawn = 0;
+  xScr::ProgressBar(1, Bar.row, 0, 0, kBarWidth, kBarEmpty, 2);
+  xCrt::GotoXY(1, Bar.row);
+}
+
+void UpdateStatusBar() {
+  const int filled = FilledCells(Bar.done, Bar.total);
+  if (filled == Bar.drawn) return;
+  // The bar takes 32-bit figures; halving both keeps the proportion.
+  std::int64_t done = Bar.done, total = Bar.total;
+  while (total > INT32_MAX) {
+    done /= 2;
+    total /= 2;
+  }
+  xScr::ProgressBar(1, Bar.row, static_cast<std::int32_t>(done), static_cast<std::int32_t>(total), kBarWidth,
+                    kBarFilled, 0);
+  // The cursor stays at the start of the bar's row, where the bar put it.
+  xCrt::GotoXY(1, Bar.row);
+  Bar.drawn = filled;
+}
+
+// Erases the cursor's row: a carriage return, 79 blanks, a carriage return.
+// Only a terminal shows it; plain output has no bar to erase.
+void EraseStatusRow() {
+  xCrt::DrawTextAt(1, xCrt::WhereY(), std::string(79, ' '));
+  xCrt::GotoXY(1, xCrt::WhereY());
+}
+
+bool IsSkipped(const std::string& line) {
+  return (!line.empty() && line[0] == ';') || xConvert::TrimRight(line).empty();
+}
+
+void RunBatchLine(std::string line, bool duplicatesOnCall, bool forceOnCall) {
+  if (!duplicatesOnCall) Options.checkDuplicates = false;
+  if (!forceOnCall) Options.force = false;
+  // Lines have no length limit, so neither has their expansion; each token is
+  // still cut to 255 by the tokenizer.
+  if (xConvert::CountChar(line, '%') >= 2) ExpandEnvironmentRefs(line, std::string::npos);
+  TokenizeCallLine(line);
+
+  if (xConvert::UpperCase(Token(1)).compare(0, 6, "/SHELL") == 0) {
+    engine::RunShellCommand();
+    return;
+  }
+  ParseCommand();
+  if (State.logActive) xLog::xAddLog("Batchzeile: " + line);
+  if (State.fileMode == 1) {
+    if (State.commandCode == kDelay || State.commandCode == kEcho) {
+      if (State.commandCode == kDelay) engine::DelaySeconds();
+      else engine::EchoText();
+      // The text moved the cursor: the bar goes on below it.
+      SetUpStatusBar();
+    } else {
+      ExecuteCommand();
+    }
+  } else {
+    ProcessIniList();
+  }
+  if (State.forceOverride) {
+    Options.force = State.savedForce;
+    State.forceOverride = false;
+  }
+}
+
+}  // namespace
+
+void RunControlFile(const std::string& name) {
+  const bool duplicatesOnCall = Options.checkDuplicates;
+  const bool forceOnCall = Options.force;
+  if (!xDos::FileExists(name)) {
+    ReportError(kErrFileMissing, name);
+    return;
+  }
+  ShowInfo("Bearbeite Batchfile $" + xConvert::UpperCase(name) + "% ");
+  ShowInfo(xConvert::RepeatChar(79, '\xCD'));
+  Bar = StatusBar{};
+  if (Options.quiet) {
+    SetUpStatusBar();
+    Bar.total = xDos::FileSizeOf(name);
+  }
+
+  TextLines lines(name);
+  std::string line;
+  while (lines.Next(line)) {
+    Bar.done += static_cast<std::int64_t>(line.size());
+    if (!IsSkipped(line)) {
+      RunBatchLine(line, duplicatesOnCall, forceOnCall);
+      ShowInfo(xConvert::RepeatChar(79, '\xC4'));
+    }
+    if (Options.quiet && !Options.quietPlus) UpdateStatusBar();
+  }
+
+  if (Options.quiet) EraseStatusRow();
+}
+
+}  // namespace driver

@@ -1,0 +1,47 @@
+// Line-by-line reading of the list and control files.
+#include "driver/textlines.h"
+
+namespace driver {
+
+namespace {
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kChunk = 64 * 1024;
+}  // namespace
+
+bool TextLines::Fill() {
+  if (ended_) return false;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t had = buffer_.size();
+  buffer_.resize(had + kChunk);
+  const std::size_t got = file_.Read(buffer_.data() + had, kChunk);
+  buffer_.resize(had + got);
+  if (got == 0) ended_ = true;
+  return got > 0;
+}
+
+bool TextLines::Next(std::string& line) {
+  line.clear();
+  bool any = false;
+  for (;;) {
+    if (pos_ == buffer_.size() && !Fill()) return any;
+    const std::size_t stop = buffer_.find_first_of(std::string_view("\n\x1A", 2), pos_);
+    const std::size_t end = stop == std::string::npos ? buffer_.size() : stop;
+    line.append(buffer_, pos_, end - pos_);
+    any = true;
+    pos_ = end;
+    if (stop == std::string::npos) continue;
+    if (buffer_[stop] == kCtrlZ) {
+      // Nothing after the end-of-file mark is read, not even a new Fill.
+      ended_ = true;
+      buffer_.clear();
+      pos_ = 0;
+      return !line.empty();
+    }
+    ++pos_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+}
+
+}  // namespace driver

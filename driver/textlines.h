@@ -1,0 +1,29 @@
+// Line-by-line reading of the list and control files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace driver {
+
+// A text file read one line at a time. A line ends at LF or CR LF (a lone CR
+// is part of the line); a Ctrl-Z byte ends the file, as in a DOS text file.
+// Lines have no length limit. A file that cannot be read is a run-time error.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view name) : file_(name) {}
+  // The next line without its line end; false at the end of the file.
+  bool Next(std::string& line);
+
+ private:
+  bool Fill();
+
+  platform::InFile file_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace driver
