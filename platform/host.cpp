@@ -334,6 +334,7 @@ void OutFile::Create(std::string_view name) {
   const int fd = OpenRetrying(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) OpenFailed(errno, "create", name_, true);
   fd_ = fd;
+  appendBase_ = -1;
 }
 
 void OutFile::OpenAppend(std::string_view name) {
@@ -342,7 +343,9 @@ void OutFile::OpenAppend(std::string_view name) {
   const int fd = OpenRetrying(name_.c_str(), O_WRONLY | O_CREAT, 0666);
   if (fd < 0) OpenFailed(errno, "open", name_, true);
   fd_ = fd;
-  if (lseek(fd_, 0, SEEK_END) < 0) RunTimeError(DosErrorFromErrno(errno, true), "seek", name_);
+  const off_t end = lseek(fd_, 0, SEEK_END);
+  if (end < 0) RunTimeError(DosErrorFromErrno(errno, true), "seek", name_);
+  appendBase_ = end;
 }
 
 bool OutFile::CreateExclusive(std::string_view name) {
@@ -356,12 +359,24 @@ bool OutFile::CreateExclusive(std::string_view name) {
   // The umask may not widen the mode, but it may narrow it below what the work file needs.
   fchmod(fd, 0600);
   fd_ = fd;
+  appendBase_ = -1;
   return true;
 }
 
 void OutFile::Write(const void* data, std::size_t n) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", name_);
-  WriteAllOrFail(fd_, data, n, name_);
+  if (appendBase_ < 0) {
+    WriteAllOrFail(fd_, data, n, name_);
+    return;
+  }
+  try {
+    WriteAllOrFail(fd_, data, n, name_);
+  } catch (const ProgramExit&) {
+    // Take back what part of the append got through.
+    if (ftruncate(fd_, appendBase_) != 0) {
+    }
+    throw;
+  }
 }
 
 void OutFile::Seek(std::uint64_t offset) {

@@ -68,7 +68,9 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   void Create(std::string_view name);       // create or truncate
-  void OpenAppend(std::string_view name);   // create if missing, position at end
+  // Create if missing, position at end. Should a write fail, the file is cut
+  // back to the size it had here, so a failed append leaves no partial line.
+  void OpenAppend(std::string_view name);
   // Creates a new file that did not exist, owner read/write only; false when the name is taken.
   bool CreateExclusive(std::string_view name);
   bool IsOpen() const { return fd_ >= 0; }
@@ -83,6 +85,7 @@ class OutFile {
  private:
   int fd_ = -1;
   std::string name_;
+  std::int64_t appendBase_ = -1;   // size at OpenAppend; -1 for other files
 };
 
 // Whole-file helpers.

@@ -101,6 +101,13 @@ void Drain(int outFd, int errFd, int inFd, const std::string& input, Result& r) 
 
 Result Run(const TempDir& dir, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env, const std::string& input) {
+  std::vector<std::string> argv = {QUENDAL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(dir, argv, env, input);
+}
+
+Result RunProgram(const TempDir& dir, const std::vector<std::string>& argStrings,
+                  const std::map<std::string, std::string>& env, const std::string& input) {
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) || pipe(errPipe) || pipe(inPipe)) throw std::runtime_error("pipe");
   std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir.path().string(),
@@ -109,10 +116,9 @@ Result Run(const TempDir& dir, const std::vector<std::string>& args,
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {QUENDAL_BINARY};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> args = argStrings;
   std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
+  for (auto& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
 
   pid_t pid = fork();

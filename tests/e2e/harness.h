@@ -38,6 +38,11 @@ class TempDir {
 Result Run(const TempDir& dir, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env = {}, const std::string& input = "");
 
+// Runs any program (argv[0] a path) the same way; for wrappers such as a
+// shell that sets a limit before it starts quendal.
+Result RunProgram(const TempDir& dir, const std::vector<std::string>& argv,
+                  const std::map<std::string, std::string>& env = {}, const std::string& input = "");
+
 // Output lines without the banner (the first two lines) and the run summary.
 std::vector<std::string> Lines(const std::string& out);
 
