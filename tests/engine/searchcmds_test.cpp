@@ -1,0 +1,119 @@
+// SE and SX on LF and CR LF files: which occurrences are replaced, the three
+// reports of a change, the limit across sections and the failure report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "inifile_fixture.h"
+
+namespace {
+
+struct SearchCase {
+  const char* what;
+  const char* command;
+  std::vector<std::string> params;   // tokens 3 and on
+  bool force = false;
+  int max = 0;
+  std::string before;                // written with LF; the CR LF round replaces every LF
+  std::string after;
+  std::vector<std::string> messages; // as the screen shows them after the load
+  int error = 0;
+};
+
+std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
+  std::string out;
+  for (char c : lf) out += c == '\n' ? lineEnd : std::string(1, c);
+  return out;
+}
+
+class SearchCommandTest : public testfix::IniFileTest {
+ protected:
+  void Run(const SearchCase& c) {
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
+      driver::ResetRunState();
+      driver::Options.force = c.force;
+      if (c.max > 0) driver::Options.maxActions = c.max;
+      Call(WithLineEnd(c.before, lineEnd), c.command, c.params);
+      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
+      std::vector<std::string> expected;
+      for (const auto& m : c.messages) expected.push_back(Shown(m));
+      EXPECT_EQ(TakeScreenLines(), expected);
+      EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+      EXPECT_FALSE(xText::IsOpen());
+    }
+  }
+
+  void Call(const std::string& bytes, const std::string& command, const std::vector<std::string>& params) {
+    Write("TEST.INI", bytes);
+    SetTokens({"TEST.INI", command});
+    for (std::size_t i = 0; i < params.size(); ++i) driver::Tokens[i + 3] = params[i];
+    engine::LoadIniDocument();
+    TakeScreenLines();
+    engine::SearchReplace(command == "SX");
+    xText::ReleaseTextIndex();
+  }
+};
+
+TEST_F(SearchCommandTest, ReplacesAndReportsEachChange) {
+  const std::string path = "[A]\nPATH=C:\\DOS;c:\\dos\\util\nx=1\n";
+  const SearchCase cases[] = {
+      {"SE: every occurrence in any case", "SE", {"[a]", "c:\\dos", "C:\\WIN"}, false, 0,
+       path, "[A]\nPATH=C:\\WIN;C:\\WIN\\util\nx=1\n",
+       {"In Abschnitt [A] ; C:\\DOS mit C:\\WIN ersetzt", "Zeile vorher :PATH=C:\\DOS;c:\\dos\\util",
+        "Zeile nachher:PATH=C:\\WIN;C:\\WIN\\util"}},
+      {"SX: only occurrences in capitals", "SX", {"[a]", "c:\\dos", "C:\\WIN"}, false, 0,
+       path, "[A]\nPATH=C:\\WIN;c:\\dos\\util\nx=1\n",
+       {"In Abschnitt [A] ; C:\\DOS mit C:\\WIN ersetzt", "Zeile vorher :PATH=C:\\DOS;c:\\dos\\util",
+        "Zeile nachher:PATH=C:\\WIN;c:\\dos\\util"}},
+      {"a replacement holding the text is not searched again", "SE", {"[A]", "DOS", "DOS;C:\\WIN"}, false, 0,
+       "[A]\nP=dos;DOS\n", "[A]\nP=DOS;C:\\WIN;DOS;C:\\WIN\n",
+       {"In Abschnitt [A] ; DOS mit DOS;C:\\WIN ersetzt", "Zeile vorher :P=dos;DOS",
+        "Zeile nachher:P=DOS;C:\\WIN;DOS;C:\\WIN"}},
+      {"the header is searched too", "SE", {"[A]", "a", "b"}, false, 0,
+       "[A]\nk=1\n", "[b]\nk=1\n",
+       {"In Abschnitt [A] ; A mit b ersetzt", "Zeile vorher :[A]", "Zeile nachher:[b]"}},
+      {"all selected sections, in file order", "SE", {"[S?]", "x", "y"}, false, 0,
+       "[S1]\na=x\n[T]\nx\n[S2]\nb=x\n", "[S1]\na=y\n[T]\nx\n[S2]\nb=y\n",
+       {"In Abschnitt [S1] ; X mit y ersetzt", "Zeile vorher :a=x", "Zeile nachher:a=y",
+        "In Abschnitt [S2] ; X mit y ersetzt", "Zeile vorher :b=x", "Zeile nachher:b=y"}},
+      // The limit counts changed lines: a section without a hit uses none of it.
+      {"/M 1: the first hit, also in a later section", "SE", {"[S?]", "x", "y"}, false, 1,
+       "[S1]\na=1\n[S2]\nb=x\nc=x\n", "[S1]\na=1\n[S2]\nb=y\nc=x\n",
+       {"In Abschnitt [S2] ; X mit y ersetzt", "Zeile vorher :b=x", "Zeile nachher:b=y"}},
+      {"whole-file mode", "SX", {"????", "k", "q"}, false, 0,
+       "K=1\n[A]\n", "q=1\n[A]\n",
+       {"In Abschnitt INI ohne Abschnitte ; K mit q ersetzt", "Zeile vorher :K=1", "Zeile nachher:q=1"}},
+  };
+  for (const auto& c : cases) Run(c);
+}
+
+TEST_F(SearchCommandTest, Failures) {
+  const SearchCase cases[] = {
+      // No 42 here: the text route sets 99 when no number was set.
+      {"no line holds the text", "SE", {"[a]", "dos", "WIN"}, false, 0,
+       "[A]\nk=1\n", "[A]\nk=1\n", {"Fehler: Suchtext: DOS in Abschnitt [a] nicht gefunden"}, 99},
+      {"SX finds nothing in small letters", "SX", {"[a]", "dos", "WIN"}, false, 0,
+       "[A]\nk=dos\n", "[A]\nk=dos\n", {"Fehler: Suchtext: DOS in Abschnitt [a] nicht gefunden"}, 99},
+      {"no line holds the text, /F", "SE", {"[a]", "dos", "WIN"}, true, 0,
+       "[A]\nk=1\n", "[A]\nk=1\n", {"Suchtext: DOS in Abschnitt [a] nicht gefunden"}},
+      {"missing section", "SE", {"[C]", "x", "y"}, false, 0,
+       "[A]\nx\n", "[A]\nx\n", {"Fehler: Abschnitt: [C] ist nicht vorhanden."}, 41},
+      {"missing section with /F is silent", "SX", {"[C]", "X", "y"}, true, 0,
+       "[A]\nX\n", "[A]\nX\n", {}},
+  };
+  for (const auto& c : cases) Run(c);
+}
+
+TEST_F(SearchCommandTest, LinesWithoutTheTextKeepTheirBytes) {
+  const std::string longLine = "long=" + std::string(3000, 'w');
+  // Mixed line ends: the changed line takes the file's line end (its first).
+  Call("[A]\r\nkeep=1\n" + longLine + "\r\nhit=dos\nlast=1", "SE", {"[A]", "dos", "win"});
+  EXPECT_EQ(Read("TEST.INI"), "[A]\r\nkeep=1\n" + longLine + "\r\nhit=win\r\nlast=1");
+}
+
+}  // namespace
