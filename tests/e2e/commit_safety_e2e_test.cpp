@@ -8,8 +8,9 @@ namespace {
 
 // The shell limits the size of every file the program writes and ignores the
 // signal for it, so the write fails with an error the program must notice.
+// (ulimit -f counts blocks of 512 bytes.)
 e2e::Result RunWithFileSizeLimit(const e2e::TempDir& dir, int kib, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kib) +
+  std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kib * 2) +
                                                         "; exec \"$0\" \"$@\"",
                                    QUENDAL_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
