@@ -1,7 +1,11 @@
 // Command recognition, per-command options and environment references.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "driver/commands.h"
 #include "driver/runstate.h"
@@ -135,6 +139,31 @@ TEST_F(CommandsTest, ExpandEnvironmentRefs) {
   unsetenv("QTEST_A");
   unsetenv("QTEST_NEST");
   unsetenv("QTEST_SELF");
+}
+
+TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quendal-space-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string ini = (dir / "W.INI").string();
+  {
+    std::ofstream f(ini, std::ios::binary);
+    f << "[A]\r\nx=1\r\n";
+  }
+  for (std::int32_t free : {512000, -1}) {
+    SCOPED_TRACE(free);
+    out.clear();
+    driver::FreeSpace = free;
+    Parse(ini + " ZL [A] x=1");
+    driver::ExecuteCommand();
+    EXPECT_EQ(out, "Bearbeite Datei: " + ini +
+                       " Fehler: Nicht gen\xC3\xBCgend freier Speicherplatz auf Datentr\xC3\xA4ger.\n");
+    EXPECT_EQ(driver::State.lastErrorNumber, 10);
+  }
+  std::ifstream f(ini, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "[A]\r\nx=1\r\n");
+  fs::remove_all(dir);
 }
 
 }  // namespace
