@@ -1,0 +1,244 @@
+// The INI viewer of VI and V2 on a captured terminal: the screens shown while
+// it waits for keys (rebuilt from the terminal stream), the screen given back
+// afterwards, the refusals, and the printed form without a terminal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "engine/inifile_fixture.h"
+#include "platform/console.h"
+#include "textstore/textbase.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/scrstack.h"
+#include "ui/selectbox.h"
+#include "ui/terminal_replay.h"
+#include "ui/windows.h"
+
+namespace {
+
+using namespace std::string_literals;
+namespace console = platform::console;
+
+const std::string kDown = "\0P"s;
+const std::string kEnd = "\0O"s;
+const std::string kEnter = "\r";
+const std::string kEnterAlternate = "\x1b[?1049h";
+const std::string kLeaveAlternate = "\x1b[?1049l";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Lines joined by LF, without a line end after the last, so that the file
+// has exactly as many lines as given.
+std::string FileOf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+  return out;
+}
+
+// A screen dump (text only, or with attribute lines) whose row `row` reads `text`.
+std::string Rows(const std::string& dump, int row, const std::string& text, bool withAttributes = false) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  for (std::size_t nl; (nl = dump.find('\n', pos)) != std::string::npos; pos = nl + 1)
+    lines.push_back(dump.substr(pos, nl - pos));
+  lines[static_cast<std::size_t>((withAttributes ? 2 : 1) * (row - 1))] = text;
+  std::string out;
+  for (const std::string& l : lines) out += l + '\n';
+  return out;
+}
+
+class ViewerTest : public testfix::IniFileTest {
+ protected:
+  void SetUp() override {
+    IniFileTest::SetUp();
+    // The plain ANSI sequences the replay reads.
+    unsetenv("TERM");
+    unsetenv("NO_COLOR");
+    console::CaptureForTests(console::Sink::Terminal, &terminal_, 25);
+    xCrt::InitScreen();
+    xWin::ResetWindows();
+    xKeyb::ResetKeyboard();
+    xScr::InitScreenStack();
+    xSBox::ResetSelectBox();
+    driver::TitleLine = "Quendal Test";
+  }
+
+  void TearDown() override {
+    console::CaptureForTests(console::Sink::Plain, nullptr);
+    IniFileTest::TearDown();
+  }
+
+  void Load(const std::string& command, const std::string& content) {
+    Write("TEST.INI", content);
+    SetTokens({"TEST.INI", command});
+    engine::LoadIniDocument();
+  }
+
+  // Runs the viewer with scripted keys (the end of the script is Escape) and
+  // returns the screens it showed. Checks that the screen is given back.
+  std::vector<replay::Frame> View(const std::string& command, const std::string& keys) {
+    console::ScriptKeysForTests(keys);
+    // The line-mode screen as it will be once the viewer has announced itself.
+    const std::string expected = Rows(xCrt::DumpScreen(true), xCrt::WhereY(), "Kommando: " + command, true);
+    terminal_.clear();
+    if (command == "V2")
+      engine::ViewSections();
+    else
+      engine::ViewFile();
+    EXPECT_EQ(xCrt::DumpScreen(true), expected);
+    EXPECT_EQ(xScr::StackDepth(), 0);
+    EXPECT_FALSE(xText::IsOpen());
+    EXPECT_NE(terminal_.find(kEnterAlternate), std::string::npos);
+    EXPECT_GT(terminal_.rfind(kLeaveAlternate), terminal_.rfind(kEnterAlternate));
+    return replay::FullScreenFrames(terminal_);
+  }
+
+  std::string terminal_;
+};
+
+const std::string kDesk = "▒";
+
+TEST_F(ViewerTest, ShortFileGetsABoxJustHighEnoughWithoutScrollBar) {
+  // A tilde is text here, and a UTF-8 line is cut by characters, not bytes.
+  Load("VI", FileOf({"[Pfade]", "Kurz=C:\\PROGRA~1\\QUENDAL   ", "Lang=" + Repeat("\xC3\xA4", 80)}));
+  const auto frames = View("VI", "");
+  ASSERT_EQ(frames.size(), 1u);
+  const replay::Frame& f = frames[0];
+
+  std::string box;
+  for (int row = 1; row <= 8; ++row) box += f.Text(row) + "\n";
+  EXPECT_EQ(box,
+            " Quendal Test" + Repeat(kDesk, 67) + "\n" +
+            Repeat(kDesk, 80) + "\n" +
+            "▒╒═╡ Datei : TEST.INI ╞══════════════════════════════════════════════════════╕▒▒\n"
+            "▒│[Pfade]                                                                    │▒▒\n"
+            "▒│Kurz=C:\\PROGRA~1\\QUENDAL                                                   │▒▒\n"
+            "▒│Lang=" + Repeat("ä", 69) + " │▒▒\n"
+            "▒╘ ESC = Ende ═══════════════════════════════════════════════════════════════╛▒▒\n" +
+            Repeat(kDesk, 80) + "\n");
+  EXPECT_EQ(f.Text(25), " Nur Ansicht: die Datei wird nicht verändert" + Repeat(kDesk, 36));
+
+  // No scroll bar: the right frame line keeps the frame colours.
+  for (int row = 4; row <= 6; ++row) EXPECT_EQ(f.At(78, row).attr, 0x78) << row;
+  EXPECT_EQ(f.At(3, 4).attr, 0x70);     // text 0 on 7
+  EXPECT_EQ(f.At(1, 3).attr, 0x31);     // desktop 1 on 3
+  EXPECT_EQ(f.At(2, 1).attr, 0x1F);     // top line 15 on 1
+  EXPECT_EQ(f.At(2, 25).attr, 0x1E);    // bottom line 14 on 1
+  EXPECT_EQ(f.At(4, 7).attr, 0x70);     // help line 0 on 7
+  // The drop shadow: below the box and two columns to its right.
+  EXPECT_EQ(f.At(3, 8).attr, 0x31);
+  EXPECT_EQ(f.At(4, 8).attr, 0x08);
+  EXPECT_EQ(f.At(80, 8).attr, 0x08);
+  EXPECT_EQ(f.At(79, 4).attr, 0x08);
+  EXPECT_EQ(f.At(79, 3).attr, 0x31);
+}
+
+TEST_F(ViewerTest, LongFileEndShowsTheLastLinesWithTheScrollBarAtTheBottom) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 1000; ++i) lines.push_back("Zeile " + std::string(i < 10 ? "000" : i < 100 ? "00" : i < 1000 ? "0" : "") + std::to_string(i));
+  Load("VI", FileOf(lines));
+  const auto frames = View("VI", kEnd);
+  ASSERT_EQ(frames.size(), 1u);
+  const replay::Frame& f = frames[0];
+  // 25 rows: the window shows 20 lines on rows 4 to 23.
+  for (int row = 4; row <= 23; ++row) {
+    EXPECT_EQ(f.Text(row, 3, 12), lines[static_cast<std::size_t>(976 + row)]) << row;
+  }
+  EXPECT_EQ(f.Text(24, 2, 14), "╘ ESC = Ende ");
+  std::string bar;
+  for (int row = 4; row <= 23; ++row) bar += f.Text(row, 78, 78);
+  EXPECT_EQ(bar, "↑" + Repeat("▒", 17) + "■≡");
+  EXPECT_EQ(f.At(78, 4).attr, 0x78);
+}
+
+TEST_F(ViewerTest, SectionViewShowsTheSectionAndEscapeReturnsToTheListFromItsStart) {
+  Load("V2", FileOf({"[Eins]", "a=1", "a=2", "a=3", "a=4", "a=5", "a=6", "a=7", "",
+                     "[Zwei] ", "b=1", "b=2 ~ b", "b=3", "",
+                     "[Drei]", "c=1"}));
+  ASSERT_EQ(engine::SectionIndex.Entries[2].FirstLine, 10);
+  ASSERT_EQ(engine::SectionIndex.Entries[2].LastLine, 14);
+  // The second section is picked; the end of the keys leaves both views.
+  const auto frames = View("V2", kDown + kEnter);
+  ASSERT_EQ(frames.size(), 2u);
+
+  const replay::Frame& section = frames[0];
+  std::string box;
+  for (int row = 4; row <= 10; ++row) box += section.Text(row, 8, 80) + "\n";
+  EXPECT_EQ(box,
+            "╒═╡Abschnitt: [ZWEI] ╞════════════════════════════════════════════════╕▒▒\n"
+            "│[Zwei]                                                               │▒▒\n"
+            "│b=1                                                                  │▒▒\n"
+            "│b=2 ~ b                                                              │▒▒\n"
+            "│b=3                                                                  │▒▒\n"
+            "│                                                                     │▒▒\n"
+            "╘ ESC = Zurück ═══════════════════════════════════════════════════════╛▒▒\n");
+  EXPECT_EQ(section.At(9, 5).attr, 0x1F);    // text 15 on 1
+  EXPECT_EQ(section.At(8, 4).attr, 0x17);    // frame 7 on 1
+  EXPECT_EQ(section.Text(3, 2, 41), "╒═╡ Abschnitte aus Datei: TEST.INI ╞═══╕");
+
+  const replay::Frame& list = frames[1];
+  std::string listBox;
+  for (int row = 3; row <= 7; ++row) listBox += list.Text(row, 2, 41) + "\n";
+  EXPECT_EQ(listBox,
+            "╒═╡ Abschnitte aus Datei: TEST.INI ╞═══╕\n"
+            "│[EINS]                                │\n"
+            "│[ZWEI]                                │\n"
+            "│[DREI]                                │\n"
+            "╘ ESC = Ende, Auswahl mit ◄─┘ ═════════╛\n");
+  // The bar is back on the first section.
+  EXPECT_EQ(list.At(3, 4).attr, 0x07);
+  EXPECT_EQ(list.At(3, 5).attr, 0x70);
+  EXPECT_EQ(list.At(3, 6).attr, 0x70);
+  // The section view is gone.
+  EXPECT_EQ(list.Text(5, 42, 80), Repeat(kDesk, 39));
+}
+
+TEST_F(ViewerTest, SectionViewWithoutSectionsIsRefusedAndNothingIsDrawn) {
+  Load("V2", FileOf({"a=1", "b=2"}));
+  const std::string before = xCrt::DumpScreen(false);
+  const int row = xCrt::WhereY();
+  terminal_.clear();
+  engine::ViewSections();
+  EXPECT_EQ(driver::State.lastErrorNumber, 31);
+  // Only the error line is new on the screen, and no full screen was taken.
+  const std::string expected = Rows(before, row, "Fehler: In Datei: TEST.INI sind keine Abschnitte vorhanden.");
+  EXPECT_EQ(xCrt::DumpScreen(false), expected);
+  EXPECT_EQ(terminal_.find(kEnterAlternate), std::string::npos);
+  EXPECT_EQ(xScr::StackDepth(), 0);
+}
+
+TEST_F(ViewerTest, WithoutTerminalTheViewIsPrinted) {
+  struct Case {
+    const char* command;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"VI", "Kommando: VI\n[Eins]\na=1 ~\n\n[Zwei]\n\xC3\xA4=2\n"},
+      {"V2", "Kommando: V2\n[EINS]\n[ZWEI]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    console::CaptureForTests(console::Sink::Plain, &screen_, 25);
+    xCrt::InitScreen();
+    Load(c.command, FileOf({"[Eins]", "a=1 ~", "", "[Zwei]", "\x84=2"}));
+    screen_.clear();
+    if (std::string(c.command) == "V2")
+      engine::ViewSections();
+    else
+      engine::ViewFile();
+    EXPECT_EQ(screen_, c.printed);
+    EXPECT_FALSE(xText::IsOpen());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The INI viewer. It reads a line only when the selection box asks for it, so
+// a file of any length opens and scrolls at once once it is loaded.
+#include "ui/viewer.h"
+
+#include <cstdint>
+#include <string>
+
+#include "driver/messages.h"
+#include "driver/runstate.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "platform/console.h"
+#include "support/strings.h"
+#include "textstore/textbase.h"
+#include "ui/keyboard.h"
+#include "ui/screen.h"
+#include "ui/scrstack.h"
+#include "ui/selectbox.h"
+#include "ui/windows.h"
+
+namespace xView {
+
+namespace {
+
+constexpr unsigned char kEscape = 27;
+constexpr unsigned char kEnter = 13;
+
+// Item widths: file lines, section names, section lines.
+constexpr int kFileItemWidth = 75;
+constexpr int kListItemWidth = 38;
+constexpr int kSectionItemWidth = 70;
+
+const std::string kStatusText = "Nur Ansicht: die Datei wird nicht ver\x84ndert";
+
+const std::string& FileName() { return driver::Token(1); }
+
+// Windows reach down to the row above the last; the section lines window,
+// one row lower, to the last row.
+int WindowHeight() { return xCrt::ScreenRows() - 4; }
+
+bool OnTerminal() { return platform::console::Kind() == platform::console::Sink::Terminal; }
+
+bool Refused(int mode) {
+  if (mode == kWholeFile && xText::LineCount() < 1) {
+    driver::ReportError(driver::kErrText, "Datei: " + FileName() + " kann nicht angezeigt werden.");
+    driver::SetErrorNumber(30);
+    return true;
+  }
+  if (mode == kBySections && engine::SectionIndex.Count == 0) {
+    driver::ReportError(driver::kErrText, "In Datei: " + FileName() + " sind keine Abschnitte vorhanden.");
+    driver::SetErrorNumber(31);
+    return true;
+  }
+  return false;
+}
+
+// Without a terminal there is nothing to browse: the view is printed.
+void PrintView(int mode) {
+  xText::OpenTextBase();
+  if (mode == kWholeFile) {
+    for (std::int32_t n = 1; n <= xText::LineCount(); ++n) {
+      xCrt::WriteText(xText::ReadLine(n));
+      xCrt::WriteLineEnd();
+    }
+  } else {
+    for (int s = 1; s <= engine::SectionIndex.Count; ++s) {
+      xCrt::WriteText(engine::SectionIndex.Entries[static_cast<std::size_t>(s)].Name);
+      xCrt::WriteLineEnd();
+    }
+  }
+  xText::CloseTextBase();
+}
+
+// Desktop, status lines, shadows and the selection box as both views use them.
+void SetUpScreen() {
+  const int rows = xCrt::ScreenRows();
+  // The whole screen, also on a terminal taller than 25 rows, where the
+  // windows reach further down.
+  xCrt::SetConsoleWindow(1, 1, 80, rows);
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  xCrt::ClearConsole();
+
+  const int promptWindow = xWin::AddWin(45, 15, 30, 5, 1, 0, 7, 1, 14, 7, "Status");
+  xWin::SetWindowEffects(102, 5, 8, 1, 5, 5);
+  xCrt::SetDesktopPattern(0, 11, 176);
+  xCrt::SetDesktopPattern(1, 3, 177);
+  xWin::SetShadowSwitch(xWin::kShadowOn);
+
+  xSBox::SetSelectAttrib(0, promptWindow, 24, 25, 240, 177, 254, 7, 0, 14, 8, 7);
+
+  xCrt::SetTopLine(" " + driver::TitleLine, 15, 1);
+  xCrt::SetBottomLine(" " + kStatusText, 14, 1);
+  xCrt::FillDesktop();
+  xCrt::DrawTopLine();
+  xCrt::DrawBottomLine();
+
+  xText::OpenTextBase();
+
+  xSBox::ClearExitKeys();
+  xSBox::AddExitKey(static_cast<char>(kEscape), "Ende");
+  xSBox::SetBoxWindowOpen(0);
+  xSBox::SetBoxKeepWindow(1);   // the viewer puts the screen back itself
+  xSBox::SetBoxPlainLines(1);   // file lines are shown as they are, "~" too
+}
+
+void BrowseFile() {
+  const int window = xWin::AddWin(2, 3, 77, WindowHeight(), 2, 8, 7, 1, 0, 7, " Datei : " + FileName() + " ");
+  xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende ");
+  const xSBox::ItemTextFunction fileLine = [](std::int32_t i) -> std::string {
+    if (i == 0) return {};
+    return FitToCells(xConvert::TrimRight(xText::ReadLine(i)), kFileItemWidth);
+  };
+  std::int32_t p = 1;
+  do {
+    const std::int32_t r = xSBox::ListBrowse(window, p, xText::LineCount(), fileLine);
+    if (r != 0) p = r;
+  } while (xKeyb::LastKey() != kEscape);
+}
+
+void BrowseSections() {
+  const int listWindow = xWin::AddWin(2, 3, 40, WindowHeight(), 2, 8, 7, 1, 0, 7,
+                                      " Abschnitte aus Datei: " + FileName() + " ");
+  const int linesWindow = xWin::AddWin(8, 4, 71, WindowHeight(), 2, 7, 1, 1, 15, 1, "");
+  const xSBox::ItemTextFunction sectionName = [](std::int32_t i) -> std::string {
+    if (i == 0) return {};
+    return FitToCells(engine::SectionIndex.Entries[static_cast<std::size_t>(i)].Name, kListItemWidth);
+  };
+  std::int32_t p = 1;
+  do {
+    xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende, Auswahl mit \x11\xC4\xD9 ");
+    const std::int32_t r = xSBox::ListSelect(listWindow, p, engine::SectionIndex.Count, sectionName);
+    if (xKeyb::LastKey() == kEnter && r >= 1 && r <= engine::SectionIndex.Count) {
+      const engine::SectionEntry& section = engine::SectionIndex.Entries[static_cast<std::size_t>(r)];
+      xSBox::SetBoxHelpLine(7, 1, 3, " ESC = Zur\x81" "ck ");
+      xWin::SetWinTitle(linesWindow, "Abschnitt: " + xConvert::TrimRight(section.Name) + " ");
+      // The last run of the box may have shrunk the window to a short section.
+      xWin::xSetWinKoord(xWin::kHeight, linesWindow, WindowHeight());
+      const std::int32_t first = section.FirstLine;
+      const xSBox::ItemTextFunction sectionLine = [first](std::int32_t i) -> std::string {
+        if (i == 0) return {};
+        return FitToCells(xText::ReadLine(first - 1 + i), kSectionItemWidth);
+      };
+      xScr::ScreenPush();
+      xSBox::ListBrowse(linesWindow, 1, section.LastLine - section.FirstLine + 1, sectionLine);
+      xScr::ScreenPop();
+      // The list starts over at its first section.
+      xKeyb::SetLastKey("");
+      p = 1;
+    }
+  } while (xKeyb::LastKey() != kEscape);
+}
+
+}  // namespace
+
+std::string FitToCells(std::string_view text, int cells) {
+  std::string fitted = xWin::CutToCells(text, cells);
+  const int shown = xWin::CellCount(fitted);
+  if (shown < cells) fitted.append(static_cast<std::size_t>(cells - shown), ' ');
+  return fitted;
+}
+
+void View(int mode) {
+  if (Refused(mode)) return;
+  driver::ShowInfo(mode == kWholeFile ? "Kommando: VI" : "Kommando: V2");
+  if (!OnTerminal()) {
+    PrintView(mode);
+    return;
+  }
+
+  xScr::ScreenPush();
+  xCrt::BeginFullScreen();
+  SetUpScreen();
+  if (mode == kWholeFile)
+    BrowseFile();
+  else
+    BrowseSections();
+  xText::CloseTextBase();
+  xScr::ScreenPop();
+  xCrt::EndFullScreen();
+}
+
+}  // namespace xView
+
+namespace engine {
+
+void ViewFile() { xView::View(xView::kWholeFile); }
+void ViewSections() { xView::View(xView::kBySections); }
+
+}  // namespace engine
