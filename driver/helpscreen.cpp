@@ -1,15 +1,25 @@
-// The help screen. Without a terminal it prints the help text instead of
-// drawing it.
+// The help screen: the help text in a scrolling window with a print key, on
+// the terminal's alternate screen. Without a terminal it prints the help text
+// instead of drawing it.
 #include "driver/runstate.h"
 #include "driver/screens.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "support/cp437.h"
 #include "support/strings.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
+#include "ui/scrstack.h"
+#include "ui/selectbox.h"
+#include "ui/windows.h"
 
 namespace driver {
 
 namespace {
+
+constexpr unsigned char kEscape = 27;
+constexpr int kNoPromptWindow = 0;
+constexpr int kEffectsOff = 102;
 
 void WriteClosingLines() {
   const int n = xCrt::LightGrey, b = xCrt::Black, h = xCrt::White;
@@ -20,12 +30,62 @@ void WriteClosingLines() {
   for (int i = 1; i <= 5; ++i) xCrt::WriteMarkedLine(n, b, h, ContactLine(i));
 }
 
+// The whole help text, not only the page on the screen; the printer gets what
+// a person reads, in UTF-8.
+void PrintHelpText() {
+  std::string text = TitleLine + "\n";
+  for (int i = 1; i <= kHelpLineCount; ++i) text += xConvert::RemoveChar(HelpLine(i), '~') + "\n";
+  text += "\f\n";
+  platform::PrintToLpt1(xConvert::ToDisplayUtf8(text));
+}
+
+void BrowseHelp() {
+  xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  xCrt::ClearConsole();
+  ShowBanner();
+  xScr::ScreenPush();
+
+  xWin::xSetWinKoord(xWin::kEffectSwitch, 0, kEffectsOff);
+  xSBox::SetSelectAttrib(0, kNoPromptWindow, 24, 25, 240, 177, 254, xCrt::LightGrey, xCrt::Black,
+                         xCrt::White, xCrt::DarkGrey, xCrt::LightGrey);
+  xSBox::ClearExitKeys();
+  xSBox::AddExitKey(static_cast<char>(kEscape), "Ende");
+  xSBox::AddExitKey('D', "Drucken");
+  // The help lines carry "~" marks; the box draws and closes its own window.
+  xSBox::SetBoxWindowOpen(0);
+  xSBox::SetBoxKeepWindow(0);
+  xSBox::SetBoxPlainLines(0);
+
+  const int window = xWin::AddWin(1, 3, 79, 22, 2, xCrt::LightGrey, xCrt::Black, 1, xCrt::LightGrey,
+                                  xCrt::Black, " Onlinehilfe ");
+  xSBox::SetBoxHelpLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
+                        " #\x1E#\x1F $BILD\x1E BILD\x1F% Zeile wechseln, Onlinehilfe $d%rucken, $ESC% zum Beenden ");
+  const xSBox::ItemTextFunction helpLine = [](std::int32_t i) { return HelpLinePadded(i); };
+  do {
+    xSBox::ListBrowse(window, 1, kHelpLineCount, helpLine);
+    if (xConvert::UpCaseChar(xKeyb::LastKey()) == 'D') PrintHelpText();
+  } while (xKeyb::LastKey() != kEscape);
+
+  xScr::ScreenPop();
+}
+
 }  // namespace
 
 void ShowHelpScreen() {
-  for (int i = 1; i <= kHelpLineCount; ++i) {
-    xCrt::WriteText(xConvert::RemoveChar(HelpLine(i), '~'));
-    xCrt::WriteLineEnd();
+  if (platform::console::Kind() == platform::console::Sink::Terminal) {
+    // The cleared screen with the banner exists only on the alternate screen;
+    // the outer save gives the user's screen back to the model as well.
+    xScr::ScreenPush();
+    xCrt::BeginFullScreen();
+    BrowseHelp();
+    xScr::ScreenPop();
+    xCrt::EndFullScreen();
+  } else {
+    for (int i = 1; i <= kHelpLineCount; ++i) {
+      xCrt::WriteText(xConvert::RemoveChar(HelpLine(i), '~'));
+      xCrt::WriteLineEnd();
+    }
   }
   WriteClosingLines();
   State.lastErrorNumber = 51;
