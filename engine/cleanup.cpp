@@ -35,14 +35,14 @@ void RemoveBlankLines() {
   std::int32_t next = 1;   // first line not yet written
   for (int s = 1; s <= SectionIndex.Count; ++s) {
     const SectionEntry& section = SectionIndex.Entries[s];
-    for (; next < section.FirstLine; ++next) WriteRawLine(next);
+    WriteRawLines(next, section.FirstLine - 1);
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n)
       if (!IsBlankLine(xText::ReadLine(n))) WriteRawLine(n);
     WriteNewLine("");
     next = section.LastLine + 1;
   }
   // Lines behind the last indexed section when the table ran full.
-  for (; next <= xText::LineCount(); ++next) WriteRawLine(next);
+  WriteRawLines(next, xText::LineCount());
   EndRewrite();
 
   driver::ShowInfo(xConvert::Cut255("Unn\x94tige Leerzeilen wurden aus Datei $" + ini + "% entfernt."));

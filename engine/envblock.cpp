@@ -134,7 +134,7 @@ std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std:
   std::int64_t need = len(name.size()) + len(value.size());
   if (!ownValue.empty()) need -= len(ownValue.size());
   need += len(selfPathLength);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(need, INT32_MIN, INT32_MAX));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(need, 0, INT32_MAX));
 }
 
 }  // namespace engine

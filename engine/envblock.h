@@ -49,9 +49,9 @@ void SaveMasterEnvironment(const std::string& block);
 
 // The space figure of one variable: its name and value, less the value the
 // program itself received (empty when it has none), plus the length of the
-// program's own path name. It is negative when the value shrinks; it must not
-// wrap around as a 16-bit figure would, or a shorter value would be refused
-// for want of room.
+// program's own path name. A value that shrinks needs nothing: the figure
+// stops at 0 instead of wrapping around as a 16-bit figure would, which
+// would refuse a shorter value for want of room.
 std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view ownValue,
                              std::size_t selfPathLength);
 

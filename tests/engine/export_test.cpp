@@ -1,0 +1,292 @@
+// ZX and ZXE: the target file with its options, the reports and error
+// numbers, the /M limit over several sections, and one line of ZXE on a block
+// with its figures, space tests and messages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/runstate.h"
+#include "engine/envblock.h"
+#include "engine/handlers.h"
+#include "engine/inidoc.h"
+#include "inifile_fixture.h"
+#include "support/log.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Switches {
+  bool force = false;
+  bool overwrite = false;
+  bool append = false;
+  int max = 0;
+};
+
+class ExportTest : public testfix::IniFileTest {
+ protected:
+  void Call(const std::string& ini, const std::vector<std::string>& tokens, const Switches& sw) {
+    driver::ResetRunState();
+    driver::Options.force = sw.force;
+    driver::Options.overwriteTarget = sw.overwrite;
+    driver::Options.appendTarget = sw.append;
+    if (sw.max > 0) driver::Options.maxActions = sw.max;
+    Write("TEST.INI", ini);
+    SetTokens({"TEST.INI"});
+    for (std::size_t i = 0; i < tokens.size(); ++i) driver::Tokens[i + 2] = tokens[i];
+    engine::LoadIniDocument();
+    TakeScreenLines();
+    if (tokens[0] == "ZX") engine::ExportLinesToFile();
+    if (tokens[0] == "ZXE") engine::ExportLinesToEnvironment();
+    xText::ReleaseTextIndex();
+    EXPECT_FALSE(xText::IsOpen());
+  }
+
+  Lines Shown(const Lines& cp437) {
+    Lines out;
+    for (const auto& m : cp437) out.push_back(testfix::IniFileTest::Shown(m));
+    return out;
+  }
+};
+
+// Sections with CR LF and with LF line ends: each exported line keeps its own.
+const std::string kIni = "; top\r\n[A]\r\nx=1\r\ny=2\r\n\r\n[B]\nx=3\n[C]\nx=4\n";
+
+TEST_F(ExportTest, LinesToFile) {
+  const std::string all = "x=1\r\nx=3\nx=4\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> params;   // tokens 3 to 5
+    Switches sw;
+    std::optional<std::string> before; // OUT.TXT before the call
+    std::optional<std::string> after;  // OUT.TXT after it; none: no such file
+    Lines messages;
+    int error = 0;
+  } cases[] = {
+      {"new target", {"[?]", "X=?", "@OUT.TXT"}, {}, std::nullopt, all,
+       {"3 Zeilen (X=?) unter Abschnitt [?] in Datei OUT.TXT exportiert."}},
+      {"/M2 counts over all sections", {"[?]", "X=?", "@OUT.TXT"}, {.max = 2}, std::nullopt, "x=1\r\nx=3\n",
+       {"2 Zeilen (X=?) unter Abschnitt [?] in Datei OUT.TXT exportiert."}},
+      {"existing target is kept", {"[?]", "X=?", "@OUT.TXT"}, {}, "old\n", "old\n",
+       {"Fehler: Datei: OUT.TXT existiert bereits."}, 22},
+      {"/A appends", {"[B]", "X=?", "@OUT.TXT"}, {.append = true}, "old\n", "old\nx=3\n",
+       {"1 Zeilen (X=?) unter Abschnitt [B] in Datei OUT.TXT exportiert."}},
+      {"/A closes a last line without line end", {"[B]", "X=?", "@OUT.TXT"}, {.append = true}, "o\r\nld",
+       "o\r\nld\r\nx=3\n", {"1 Zeilen (X=?) unter Abschnitt [B] in Datei OUT.TXT exportiert."}},
+      {"/Ü replaces", {"[?]", "X=?", "@OUT.TXT"}, {.overwrite = true}, "old\n", all,
+       {"3 Zeilen (X=?) unter Abschnitt [?] in Datei OUT.TXT exportiert."}},
+      {"/F replaces", {"[?]", "X=?", "@OUT.TXT"}, {.force = true}, "old\n", all,
+       {"3 Zeilen (X=?) unter Abschnitt [?] in Datei OUT.TXT exportiert."}},
+      {"no @", {"[A]", "X=?", "OUT.TXT"}, {}, std::nullopt, std::nullopt,
+       {"Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (OUT.TXT)"}, 20},
+      {"no fitting line leaves an empty target", {"[A]", "Z=?", "@OUT.TXT"}, {.overwrite = true}, "old\n", "",
+       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+      {"no fitting line under /F", {"[A]", "Z=?", "@OUT.TXT"}, {.force = true}, std::nullopt, "",
+       {"Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}},
+      {"no fitting line with /A", {"[A]", "Z=?", "@OUT.TXT"}, {.append = true}, "old", "old",
+       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+      {"section missing", {"[X]", "X=?", "@OUT.TXT"}, {}, std::nullopt, std::nullopt,
+       {"Fehler: Abschnitt: [X] ist nicht vorhanden."}, 41},
+      {"section missing under /F", {"[X]", "X=?", "@OUT.TXT"}, {.force = true}, std::nullopt, std::nullopt,
+       {"Abschnitt: [X] fehlt, Datei: OUT.TXT nicht erstellt."}},
+      {"whole file", {"????", "?=?", "@OUT.TXT"}, {}, std::nullopt, "x=1\r\ny=2\r\nx=3\nx=4\n",
+       {"4 Zeilen (?=?) unter Abschnitt ???? in Datei OUT.TXT exportiert."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("OUT.TXT"));
+    if (c.before) Write("OUT.TXT", *c.before);
+    std::vector<std::string> tokens = {"ZX"};
+    tokens.insert(tokens.end(), c.params.begin(), c.params.end());
+    Call(kIni, tokens, c.sw);
+    EXPECT_EQ(Read("OUT.TXT"), c.after.value_or("<missing>"));
+    EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
+    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(Read("TEST.INI"), kIni);
+  }
+}
+
+TEST_F(ExportTest, TheIniFileAsItsOwnTarget) {
+  Call(kIni, {"ZX", "[?]", "X=?", "@TEST.INI"}, {.overwrite = true});
+  EXPECT_EQ(Read("TEST.INI"), "x=1\r\nx=3\nx=4\n");
+
+  Call(kIni, {"ZX", "[C]", "X=?", "@TEST.INI"}, {.append = true});
+  EXPECT_EQ(Read("TEST.INI"), kIni + "x=4\n");
+}
+
+class EnvironmentExportTest : public ExportTest {
+ protected:
+  EnvVar file_{"QUENDAL_ENV", nullptr};
+  EnvVar size_{"QUENDAL_ENVSIZE", "200"};
+
+  void SetUp() override {
+    ExportTest::SetUp();
+    setenv("QUENDAL_ENV", Path("SHELL.ENV").c_str(), 1);
+  }
+};
+
+std::string Figures(int used) {
+  return "Environment: Segment=0 Size=200 Used=" + std::to_string(used) + " Free=" + std::to_string(200 - used);
+}
+
+TEST_F(EnvironmentExportTest, LinesToTheBlockFile) {
+  const std::string ini = "[A]\nA=1\nnosep\n\n[B]\nB = 2\nc=3\n";
+  Call(ini, {"ZXE", "[?]", "?=?"}, {.max = 2});
+  EXPECT_EQ(Read("SHELL.ENV"), "A=1\0B=2\0\0"s);
+  EXPECT_EQ(TakeScreenLines(),
+            Shown({Figures(2), Figures(5), "2 Zeilen (?=?) unter Abschnitt [?] in Enviroment exportiert."}));
+
+  // A line without separator counts and shows the figures, but stores nothing.
+  Call(ini, {"ZXE", "[a]", "NO?"}, {});
+  EXPECT_EQ(Read("SHELL.ENV"), "A=1\0B=2\0\0"s);
+  EXPECT_EQ(TakeScreenLines(), Shown({Figures(9), "1 Zeilen (NO?) unter Abschnitt [a] in Enviroment exportiert."}));
+
+  Call(ini, {"ZXE", "[B]", "C=?"}, {});
+  EXPECT_EQ(Read("SHELL.ENV"), "A=1\0B=2\0C=3\0\0"s);
+  TakeScreenLines();
+  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+}
+
+TEST_F(EnvironmentExportTest, NothingToExport) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tokens;
+    Switches sw;
+    Lines messages;
+    int error;
+  } cases[] = {
+      {"section missing", {"ZXE", "[X]", "?"}, {}, {"Fehler: Abschnitt: [X] ist nicht vorhanden."}, 41},
+      {"section missing under /F", {"ZXE", "[X]", "?"}, {.force = true}, {"Abschnitt: [X] fehlt !"}, 0},
+      {"no fitting line", {"ZXE", "[A]", "Z=?"}, {}, {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+      {"no fitting line under /F", {"ZXE", "[A]", "Z=?"}, {.force = true},
+       {"Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call("[A]\nA=1\n", c.tokens, c.sw);
+    EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
+    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(Read("SHELL.ENV"), "<missing>");
+  }
+}
+
+// A block of 200 bytes whose strings fill it to `used` bytes, one filler
+// string first and then the given strings.
+std::string FilledBlock(int used, const std::string& strings = "") {
+  if (used <= 2) return std::string(200, '\0');
+  const int filler = used - 4 - static_cast<int>(strings.size());   // "F=" + filler + zero + closing zero
+  std::string block = "F=" + std::string(static_cast<std::size_t>(filler), 'f') + '\0' + strings;
+  block.resize(200, '\0');
+  return block;
+}
+
+TEST_F(ExportTest, OneLineIntoABlock) {
+  const std::string old30 = "A=" + std::string(30, 'x') + '\0';
+  const std::string new30 = "A=" + std::string(30, 'y');
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string block;
+    std::map<std::string, std::string> own;   // the program's own environment
+    bool force = false;
+    char separator = '=';
+    std::optional<std::string> stored;        // the string added at the end, none: block unchanged
+    Lines messages;
+    int error = 0;
+  } cases[] = {
+      {"blanks around the separator", "TEMP = C:\\TMP", FilledBlock(2), {}, false, '=', "TEMP=C:\\TMP\0"s,
+       {Figures(2)}},
+      {"name in capitals, trailing blanks kept", "temp=  x  ", FilledBlock(2), {}, false, '=', "TEMP=x  \0"s,
+       {Figures(2)}},
+      {"separator of /W", "a:b=c", FilledBlock(2), {}, false, ':', "A=b=c\0"s, {Figures(2)}},
+      {"no separator", "just text", FilledBlock(2), {}, false, '=', std::nullopt, {Figures(2)}},
+      // need 1 + 3 + 2 = 6 with 5 bytes free: the path name tips the scale.
+      {"full", "B=123", FilledBlock(195), {}, false, '=', std::nullopt,
+       {Figures(195), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
+      {"full under /F", "B=123", FilledBlock(195), {}, true, '=', std::nullopt,
+       {Figures(195), "Kein Platz mehr im Enviroment !"}},
+      // free 10 + need 6 is below a tenth of the size, not below a twentieth.
+      {"nearly full", "B=123", FilledBlock(190), {}, false, '=', "B=123\0"s,
+       {Figures(190), "Wenig Platz im Enviroment !"}},
+      // free 4 + need 4 is below a twentieth: the figures count as implausible.
+      {"implausible figures", "B=1", FilledBlock(196), {}, false, '=', std::nullopt,
+       {Figures(196), "Wenig Platz im Enviroment !", "Fehler: Fehler beim Zugriff auf das Enviroment !"}, 99},
+      // Without the own value the need is 1 + 30 + 2 with 30 free.
+      {"without own value no room", new30, FilledBlock(170, old30), {}, false, '=', std::nullopt,
+       {Figures(170), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
+      {"own value much longer", "A=1", FilledBlock(2), {{"A", std::string(300, 'o')}}, false, '=', "A=1\0"s,
+       {Figures(2)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver::ResetRunState();
+    driver::Options.force = c.force;
+    driver::Options.separator = c.separator;
+    std::string block = c.block;
+    const auto own = [&](const std::string& name) {
+      const auto it = c.own.find(name);
+      return it == c.own.end() ? std::string() : it->second;
+    };
+    const bool changed = engine::SetVariableInBlock(block, c.line, own, 2);
+    EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
+    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    std::string expected = c.block;
+    if (c.stored) {
+      // In place of the closing empty string.
+      const std::size_t end = c.block[0] == '\0' ? 0 : c.block.find("\0\0"s) + 1;
+      expected.replace(end, c.stored->size(), *c.stored);
+    }
+    EXPECT_EQ(block, expected);
+    EXPECT_EQ(changed, c.stored.has_value());
+  }
+}
+
+TEST_F(ExportTest, OwnValueMakesRoomForTheSameLength) {
+  // need 1 + 30 - 30 + 10 with 30 free; the string is replaced in place.
+  const std::string old30 = "A=" + std::string(30, 'x') + '\0';
+  std::string block = FilledBlock(170, old30);
+  const auto own = [](const std::string& name) { return name == "A" ? std::string(30, 'o') : std::string(); };
+  EXPECT_TRUE(engine::SetVariableInBlock(block, "A=" + std::string(30, 'y'), own, 10));
+  EXPECT_EQ(block, FilledBlock(170, "A=" + std::string(30, 'y') + '\0'));
+  EXPECT_EQ(TakeScreenLines(), Shown({Figures(170)}));
+}
+
+TEST_F(ExportTest, QuietLeavesTheFiguresOutOfTheLog) {
+  xLog::logEnabled = true;
+  xLog::xOpenLog(Path("RUN.LOG"));
+  driver::State.logActive = true;
+  std::string block = FilledBlock(2);
+  const auto none = [](const std::string&) { return std::string(); };
+
+  engine::SetVariableInBlock(block, "A=1", none, 0);
+  driver::Options.quietPlus = true;
+  engine::SetVariableInBlock(block, "B=2", none, 0);
+  xLog::xCloseLog();
+
+  const std::string log = Read("RUN.LOG");
+  EXPECT_NE(log.find("Environment: Segment=0 Size=200 Used=2 Free=198"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Used=5"), std::string::npos) << log;
+  EXPECT_EQ(block.substr(0, 9), "A=1\0B=2\0\0"s);
+}
+
+}  // namespace
