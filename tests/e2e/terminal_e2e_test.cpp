@@ -1,0 +1,318 @@
+// The full-screen views in a real terminal: the binary runs in a shell inside
+// a detached tmux session of 80 x 25; keys go in with send-keys and the screen
+// is read back with capture-pane. Each session has its own server, ended in
+// the fixture's teardown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTmux = "/usr/bin/tmux";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Numbered(int n, int width) {
+  std::string digits = std::to_string(n);
+  return "Zeile " + std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+}
+
+// "Zeile 0001" ... without a line end after the last line, so the file has
+// exactly `count` lines.
+std::string NumberedLines(int count, int width) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += (i > 1 ? "\n" : "") + Numbered(i, width);
+  return out;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    dir_.write("tmux.conf", "set -g status off\n");
+  }
+
+  void TearDown() override {
+    for (const std::string& server : servers_) Tmux({"kill-server"}, server);
+  }
+
+  // Runs a tmux command against the newest server, or the one named.
+  e2e::Result Tmux(std::vector<std::string> args, const std::string& server = "") {
+    const std::string name = !server.empty() ? server : servers_.empty() ? "none" : servers_.back();
+    args.insert(args.begin(), {kTmux, "-L", name, "-f", dir_.file("tmux.conf")});
+    // The server's socket lives in the test directory, apart from any other server.
+    return e2e::RunProgram(dir_, args, {{"TMUX_TMPDIR", dir_.path().string()}});
+  }
+
+  // A shell in the test directory with a pinned environment, on a server of
+  // its own; `env` adds to the environment.
+  void StartShell(const std::map<std::string, std::string>& env = {}) {
+    servers_.push_back("quendal-" + std::to_string(servers_.size() + 1));
+    std::vector<std::string> args = {"new-session", "-d", "-s", "t", "-x", "80", "-y", "25", "-c",
+                                     dir_.path().string(), "--", "/usr/bin/env", "-i",
+                                     "PATH=/usr/bin:/bin", "HOME=" + dir_.path().string(),
+                                     "TERM=xterm-256color", "LANG=C.UTF-8", "TZ=UTC", "PS1=$ "};
+    for (const auto& [k, v] : env) args.push_back(k + "=" + v);
+    args.push_back("/bin/sh");
+    const e2e::Result r = Tmux(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Something on the screen before the program runs, to see it come back.
+    Type("echo VORHER\"\"-MARKE");
+    ASSERT_TRUE(WaitForText("VORHER-MARKE"));
+  }
+
+  void Type(const std::string& text) {
+    Tmux({"send-keys", "-t", "t", "-l", text});
+    Tmux({"send-keys", "-t", "t", "Enter"});
+  }
+
+  void Key(const std::string& name) { Tmux({"send-keys", "-t", "t", name}); }
+
+  // Starts the binary; the shell reports its exit code as "ENDE:<n>".
+  void RunQuendal(const std::string& args) {
+    Type(std::string(QUENDAL_BINARY) + " " + args + "; echo ENDE:$?");
+  }
+
+  std::vector<std::string> Screen() {
+    std::vector<std::string> rows = SplitLines(Tmux({"capture-pane", "-p", "-t", "t"}).out);
+    rows.resize(25);
+    return rows;
+  }
+
+  // Row r (1-based) of the screen, columns c1..c2 (1-based) counted in characters.
+  static std::string Cells(const std::string& row, int c1, int c2) {
+    std::string out;
+    int col = 0;
+    for (std::size_t i = 0; i < row.size();) {
+      std::size_t len = 1;
+      const auto b = static_cast<unsigned char>(row[i]);
+      if (b >= 0xF0) len = 4;
+      else if (b >= 0xE0) len = 3;
+      else if (b >= 0xC0) len = 2;
+      ++col;
+      if (col >= c1 && col <= c2) out += row.substr(i, len);
+      i += len;
+    }
+    return out;
+  }
+
+  bool AlternateScreenOn() {
+    return Tmux({"display-message", "-p", "-t", "t", "#{alternate_on}"}).out == "1\n";
+  }
+
+  // Polls the screen until `ready` holds; false after the timeout.
+  bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& ready,
+               std::chrono::milliseconds timeout = 5000ms) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      if (ready(Screen())) return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = 5000ms) {
+    return WaitFor(
+        [&](const std::vector<std::string>& rows) {
+          for (const std::string& r : rows)
+            if (r.find(text) != std::string::npos) return true;
+          return false;
+        },
+        timeout);
+  }
+
+  // The window of the file view shows `first` on row 4 and `last` on row 23.
+  bool WaitForPage(const std::string& first, const std::string& last,
+                   std::chrono::milliseconds timeout = 5000ms) {
+    return WaitFor(
+        [&](const std::vector<std::string>& rows) {
+          return Cells(rows[3], 3, 2 + static_cast<int>(first.size())) == first &&
+                 Cells(rows[22], 3, 2 + static_cast<int>(last.size())) == last;
+        },
+        timeout);
+  }
+
+  std::string ScreenText() {
+    std::string out;
+    for (const std::string& r : Screen()) out += r + "\n";
+    return out;
+  }
+
+  // After the program: the earlier screen content is back, the view is gone.
+  void ExpectTerminalRestored(const std::string& exitLine) {
+    ASSERT_TRUE(WaitForText(exitLine)) << ScreenText();
+    EXPECT_FALSE(AlternateScreenOn());
+    const std::string text = ScreenText();
+    EXPECT_NE(text.find("VORHER-MARKE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xE2\x96\x92"), std::string::npos) << text;   // no desktop pattern left
+  }
+
+  e2e::TempDir dir_;
+  std::vector<std::string> servers_;
+};
+
+TEST_F(TerminalTest, ShortFileInTheViewerAndTheScreenGivenBack) {
+  const std::string ini = "[Allgemein]\nName=Wert\nPfad=C:\\PROGRA~1";
+  dir_.write("TEST.INI", ini);
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForText("Datei : TEST.INI")) << ScreenText();
+  EXPECT_TRUE(AlternateScreenOn());
+  const std::vector<std::string> rows = Screen();
+  EXPECT_EQ(Cells(rows[3], 2, 14), "│[Allgemein] ");
+  EXPECT_EQ(Cells(rows[4], 2, 12), "│Name=Wert ");
+  EXPECT_EQ(Cells(rows[5], 2, 19), "│Pfad=C:\\PROGRA~1 ");
+  EXPECT_EQ(Cells(rows[6], 2, 15), "╘ ESC = Ende ═");
+  EXPECT_EQ(Cells(rows[5], 78, 78), "│");
+  EXPECT_EQ(Cells(rows[24], 1, 44), " Nur Ansicht: die Datei wird nicht verändert");
+
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+  const std::string text = ScreenText();
+  EXPECT_NE(text.find("Kommando: VI"), std::string::npos) << text;
+  EXPECT_NE(text.find("*** Programm Ende ***"), std::string::npos) << text;
+  EXPECT_EQ(dir_.read("TEST.INI"), ini);
+}
+
+TEST_F(TerminalTest, EndShowsTheLastLinesOfAThousandLineFile) {
+  dir_.write("TEST.INI", NumberedLines(1000, 4));
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
+  Key("End");
+  ASSERT_TRUE(WaitForPage("Zeile 0981", "Zeile 1000")) << ScreenText();
+  const std::vector<std::string> rows = Screen();
+  EXPECT_EQ(Cells(rows[3], 78, 78), "↑");
+  EXPECT_EQ(Cells(rows[21], 78, 78), "■");
+  EXPECT_EQ(Cells(rows[22], 78, 78), "≡");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(TerminalTest, SectionListToSectionAndBack) {
+  dir_.write("TEST.INI", "[Eins]\na=1\n\n[Zwei]\nb=1\nb=2\n\n[Drei]\nc=1");
+  StartShell();
+  RunQuendal("TEST.INI V2");
+  ASSERT_TRUE(WaitForText("Abschnitte aus Datei: TEST.INI")) << ScreenText();
+  EXPECT_EQ(Cells(Screen()[4], 3, 8), "[ZWEI]");
+  Key("Down");
+  Key("Enter");
+  ASSERT_TRUE(WaitForText("Abschnitt: [ZWEI]")) << ScreenText();
+  std::vector<std::string> rows = Screen();
+  EXPECT_EQ(Cells(rows[4], 8, 16), "│[Zwei]  ");
+  EXPECT_EQ(Cells(rows[5], 8, 13), "│b=1  ");
+  EXPECT_EQ(Cells(rows[6], 8, 13), "│b=2  ");
+  EXPECT_EQ(Cells(rows[7], 8, 9), "│ ");
+  EXPECT_EQ(Cells(rows[8], 8, 22), "╘ ESC = Zurück ");
+
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) {
+    return r[3].find("Abschnitt: [ZWEI]") == std::string::npos && Cells(r[5], 3, 8) == "[DREI]";
+  })) << ScreenText();
+  EXPECT_EQ(Cells(Screen()[6], 2, 31), "╘ ESC = Ende, Auswahl mit ◄─┘ ");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+  EXPECT_NE(ScreenText().find("Kommando: V2"), std::string::npos);
+}
+
+TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
+  StartShell({{"QUENDAL_LPT1", "DRUCK.TXT"}});
+  RunQuendal("?");
+  ASSERT_TRUE(WaitForText("Onlinehilfe")) << ScreenText();
+  EXPECT_TRUE(AlternateScreenOn());
+  EXPECT_NE(Screen()[4].find("Syntax: QUENDAL [@]INI-Datei"), std::string::npos);
+
+  const auto printouts = [this] {
+    const std::string printed = dir_.exists("DRUCK.TXT") ? dir_.read("DRUCK.TXT") : "";
+    int n = 0;
+    for (std::size_t at = printed.find("\f\n"); at != std::string::npos; at = printed.find("\f\n", at + 1)) ++n;
+    return n;
+  };
+  const auto waitForPrintouts = [&](int n) {
+    const auto end = Clock::now() + 5s;
+    while (printouts() < n && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    return printouts() == n;
+  };
+  Key("d");
+  ASSERT_TRUE(waitForPrintouts(1));
+  Key("D");
+  ASSERT_TRUE(waitForPrintouts(2));
+
+  const std::string printed = dir_.read("DRUCK.TXT");
+  EXPECT_EQ(printed.find('~'), std::string::npos);
+  EXPECT_EQ(printed.substr(printed.size() - 2), "\f\n");
+  const std::vector<std::string> lines = SplitLines(printed);
+  ASSERT_EQ(lines.size(), 160u);
+  EXPECT_EQ(lines[2], "Syntax: QUENDAL [@]INI-Datei [Kommando] [Paramter1]..[Paramter9] [Optionen]");
+  EXPECT_EQ(lines[79], "\f");
+
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:51");
+  const std::string text = ScreenText();
+  EXPECT_NE(text.find("Der Autor lehnt jegliche - explizite und implizierte - Haftung für"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("oder kontaktieren Sie:"), std::string::npos) << text;
+}
+
+TEST_F(TerminalTest, UmlautsOfUtf8AndCodePage437FilesAreShown) {
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", "[Gr\xC3\xB6\xC3\x9F" "e]\n\xC3\x84nderung=\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F"},
+      {"code page 437", "[Gr\x94\xE1" "e]\n\x8E" "nderung=\x84\x94\x81\xE1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    dir_.write("TEST.INI", c.bytes);
+    StartShell();
+    RunQuendal("TEST.INI VI");
+    ASSERT_TRUE(WaitForText("Datei : TEST.INI")) << ScreenText();
+    const std::vector<std::string> rows = Screen();
+    EXPECT_EQ(Cells(rows[3], 2, 12), "│[Größe]   ");
+    EXPECT_EQ(Cells(rows[4], 2, 20), "│Änderung=äöüß     ");
+    EXPECT_EQ(Cells(rows[4], 78, 78), "│");   // one cell per character
+    Key("Escape");
+    ExpectTerminalRestored("ENDE:0");
+  }
+}
+
+TEST_F(TerminalTest, MillionLineFileAnswersPagingKeysAtOnce) {
+  {
+    std::ofstream f(dir_.file("TEST.INI"), std::ios::binary);
+    f << NumberedLines(1000000, 7);
+  }
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  // Loading builds the line index once; that may take a while.
+  ASSERT_TRUE(WaitForPage("Zeile 0000001", "Zeile 0000020", 60s)) << ScreenText();
+  Key("NPage");
+  EXPECT_TRUE(WaitForPage("Zeile 0000020", "Zeile 0000039", 10s)) << ScreenText();
+  Key("End");
+  EXPECT_TRUE(WaitForPage("Zeile 0999981", "Zeile 1000000", 10s)) << ScreenText();
+  Key("PPage");
+  EXPECT_TRUE(WaitForPage("Zeile 0999962", "Zeile 0999981", 10s)) << ScreenText();
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+}  // namespace
