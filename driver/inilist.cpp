@@ -14,9 +14,6 @@ namespace driver {
 
 namespace {
 
-// A path part taken from a list line is at most this long (an 8.3 name and
-// a separator in the DOS world).
-constexpr std::size_t kPathPartLength = 13;
 
 struct ListArgument {
   bool valid = false;
@@ -82,8 +79,10 @@ void ProcessIniList() {
     const std::string trimmed = xConvert::TrimRight(line);
     if (trimmed.empty()) continue;
     if (State.logActive) xLog::xAddLog("Dateiname: " + line);
+    // The whole path part counts: cut to an 8.3 length, a long directory
+    // name could name another existing directory.
     if (list.pathParts)
-      Tokens[1] = xConvert::Cut255(list.prefix + trimmed.substr(0, kPathPartLength) + list.suffix);
+      Tokens[1] = xConvert::Cut255(list.prefix + trimmed + list.suffix);
     else
       Tokens[1] = xConvert::Cut255(line);
     ExecuteCommand();

@@ -52,7 +52,7 @@ TEST(IniList, EveryEntryRunsAndSkippedLinesAndMissingEntriesDoNotStopTheList) {
   EXPECT_EQ(dir.read("B.INI"), "[S]\r\nk=1\r\nneu=1\r\n");
 }
 
-TEST(IniList, PathPartsGoBetweenPrefixAndSuffixCutTo13Characters) {
+TEST(IniList, PathPartsGoBetweenPrefixAndSuffixWhole) {
   TempDir dir;
   for (const char* d : {"word", "excel", "EXCEL_LONGNAM", "EXCEL_LONGNAME_X"}) {
     std::filesystem::create_directories(dir.path() / "apps" / d);
@@ -65,14 +65,14 @@ TEST(IniList, PathPartsGoBetweenPrefixAndSuffixCutTo13Characters) {
                    "Hole Teile des Dateipfads aus Liste: namen.lst ",
                    "Dateipfad Bestimmungsform: APPS/NAMEN.LST/WIN.INI", kDoubleRule,
                    Status("apps/word/win.ini", 2, 1), "Zeile: a=1 unter Abschnitt [S] angehangen.", kSingleRule,
-                   Status("apps/EXCEL_LONGNAM/win.ini", 2, 1), "Zeile: a=1 unter Abschnitt [S] angehangen.",
+                   Status("apps/EXCEL_LONGNAME_X/win.ini", 2, 1), "Zeile: a=1 unter Abschnitt [S] angehangen.",
                    kSingleRule,
                    Status("apps/excel/win.ini", 2, 1), "Zeile: a=1 unter Abschnitt [S] angehangen.",
                    kSingleRule}));
   EXPECT_EQ(dir.read("apps/word/win.ini"), "[S]\na=1\n");
   EXPECT_EQ(dir.read("apps/excel/win.ini"), "[S]\na=1\n");
-  EXPECT_EQ(dir.read("apps/EXCEL_LONGNAM/win.ini"), "[S]\na=1\n");
-  EXPECT_EQ(dir.read("apps/EXCEL_LONGNAME_X/win.ini"), "[S]\n");
+  EXPECT_EQ(dir.read("apps/EXCEL_LONGNAM/win.ini"), "[S]\n");
+  EXPECT_EQ(dir.read("apps/EXCEL_LONGNAME_X/win.ini"), "[S]\na=1\n");
 
   // The log names each entry as read, then the call line; the marks of the
   // announcement are gone.
