@@ -1,6 +1,8 @@
 // The help screen: the help text in a scrolling window with a print key, on
 // the terminal's alternate screen. Without a terminal it prints the help text
 // instead of drawing it.
+#include <algorithm>
+
 #include "driver/runstate.h"
 #include "driver/screens.h"
 #include "platform/console.h"
@@ -57,7 +59,9 @@ void BrowseHelp() {
   xSBox::SetBoxKeepWindow(0);
   xSBox::SetBoxPlainLines(0);
 
-  const int window = xWin::AddWin(1, 3, 79, 22, 2, xCrt::LightGrey, xCrt::Black, 1, xCrt::LightGrey,
+  // Rows 3 to 25; a terminal of fewer rows gets a window that still fits.
+  const int height = std::clamp(xCrt::ScreenRows() - 3, 2, 22);
+  const int window = xWin::AddWin(1, 3, 79, height, 2, xCrt::LightGrey, xCrt::Black, 1, xCrt::LightGrey,
                                   xCrt::Black, " Onlinehilfe ");
   xSBox::SetBoxHelpLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
                         " #\x1E#\x1F $BILD\x1E BILD\x1F% Zeile wechseln, Onlinehilfe $d%rucken, $ESC% zum Beenden ");

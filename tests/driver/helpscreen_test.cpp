@@ -65,8 +65,8 @@ class HelpScreenTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  void StartScreen(console::Sink sink) {
-    console::CaptureForTests(sink, &output_, 25);
+  void StartScreen(console::Sink sink, int rows = 25) {
+    console::CaptureForTests(sink, &output_, rows);
     xCrt::InitScreen();
     xWin::ResetWindows();
     xKeyb::ResetKeyboard();
@@ -156,6 +156,19 @@ TEST_F(HelpScreenTest, TerminalShowsTheHelpWindowAndGivesTheScreenBackWithTheClo
   std::vector<std::string> shown = SplitLines(xCrt::DumpScreen(false));
   shown.resize(expected.size());
   EXPECT_EQ(shown, expected);
+}
+
+TEST_F(HelpScreenTest, TerminalOfFewerRowsGetsAWindowThatFits) {
+  StartScreen(console::Sink::Terminal, 20);
+  EXPECT_EQ(Show(""), 51);
+  const std::vector<replay::Frame> frames = replay::FullScreenFrames(output_, 20);
+  ASSERT_EQ(frames.size(), 1u);
+  const replay::Frame& f = frames[0];
+  EXPECT_EQ(f.Text(1, 1, 12), "Quendal Test");
+  EXPECT_EQ(f.Text(3, 1, 18), "╒═╡ Onlinehilfe ╞═");
+  EXPECT_EQ(f.Text(19, 79, 79), "↓");
+  EXPECT_EQ(f.Text(20, 1, 10), "╘ ▲▼ BILD▲");
+  EXPECT_EQ(f.Text(20, 79, 79), "╛");
 }
 
 TEST_F(HelpScreenTest, PlainOutputPrintsTheHelpLinesWithoutMarks) {
