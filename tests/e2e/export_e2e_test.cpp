@@ -127,6 +127,7 @@ TEST(Export, ImportIntoShRunsNothing) {
       "TICKS=`touch PWNED2`\n"
       "QUOTES=it's \"quoted\" '' \\' $HOME\n"
       "TAIL=a; touch PWNED3 \n"
+      "BREAK=x'; touch PWNED4; echo '\n"
       "BAD-NAME=1\n"
       "9LIVES=1\n";
   const std::map<std::string, std::string> env = {{"QUENDAL_ENV", "shell.env"}};
@@ -137,18 +138,20 @@ TEST(Export, ImportIntoShRunsNothing) {
             "export SUB='$(touch PWNED1)'\n"
             "export TICKS='`touch PWNED2`'\n"
             "export QUOTES='it'\\''s \"quoted\" '\\'''\\'' \\'\\'' $HOME'\n"
-            "export TAIL='a; touch PWNED3 '\n");
+            "export TAIL='a; touch PWNED3 '\n"
+            "export BREAK='x'\\''; touch PWNED4; echo '\\'''\n");
 
   const std::string shown = RunSh(dir,
                                   "eval \"$(sh '" + kImport + "')\" && "
-                                  "printf '<%s>' \"$NL\" \"$SUB\" \"$TICKS\" \"$QUOTES\" \"$TAIL\" && "
+                                  "printf '<%s>' \"$NL\" \"$SUB\" \"$TICKS\" \"$QUOTES\" \"$TAIL\" \"$BREAK\" && "
                                   "sh -c 'printf \"<%s>\" \"$SUB\"'",
                                   env);
   EXPECT_EQ(shown, "<one\ntwo\n><$(touch PWNED1)><`touch PWNED2`><it's \"quoted\" '' \\' $HOME><a; touch PWNED3 >"
-                   "<$(touch PWNED1)>");
+                   "<x'; touch PWNED4; echo '><$(touch PWNED1)>");
   EXPECT_FALSE(dir.exists("PWNED1"));
   EXPECT_FALSE(dir.exists("PWNED2"));
   EXPECT_FALSE(dir.exists("PWNED3"));
+  EXPECT_FALSE(dir.exists("PWNED4"));
 
   // No block file: nothing to import.
   EXPECT_EQ(RunSh(dir, "sh '" + kImport + "'", {{"QUENDAL_ENV", "missing.env"}}), "");
