@@ -192,4 +192,25 @@ TEST(Pseudo, DelayWaitsSecondsOrForAKey) {
   EXPECT_EQ(e2e::Lines(r.out), Lines{"Bitte beliebige Taste dr\xC3\xBC" "cken."});
 }
 
+TEST(Pseudo, ShellAndBeepInAControlFile) {
+  TempDir dir;
+  // The command is token 1 after its "=": quotes keep its words together.
+  dir.write("job.txt", "\"/SHELL=echo ran > ran.txt\"\n/shell=\"exit 3\"\n/BEEP 880,150\n");
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::Result r = e2e::Run(dir, {"/Bjob.txt"}, {{"COMSPEC", "/bin/sh"}});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exitCode, 0);
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "\xE2\x94\x80";
+  std::string doubleRule;
+  for (int i = 0; i < 79; ++i) doubleRule += "\xE2\x95\x90";
+  EXPECT_EQ(e2e::Lines(r.out),
+            (Lines{"Bearbeite Batchfile JOB.TXT ", doubleRule,
+                   "DOS-Shell (/bin/sh) Aufruf mit Parameter: echo ran > ran.txt", rule,
+                   "DOS-Shell (/bin/sh) Aufruf mit Parameter: exit 3",
+                   "Fehler: Bei Ausf\xC3\xBChrung COMMAND.COM /Cexit 3 (3)", rule, rule}));
+  EXPECT_EQ(dir.read("ran.txt"), "ran\n");
+  EXPECT_GE(seconds, 0.14) << "the tone's duration is waited";
+}
+
 }  // namespace
