@@ -1,6 +1,7 @@
 // The pseudo-commands that stand in place of the INI file name in a call or a
 // control-file line: /ECHO=, /DELAY=, /BEEP and /SHELL=. Their handlers are
-// declared in engine/handlers.h; these are the parts that decide by text.
+// declared in engine/handlers.h; here are the choices they make, which tests
+// call on their own.
 #pragma once
 
 #include <string>
