@@ -54,19 +54,15 @@ bool Refused(int mode) {
   return false;
 }
 
-// Without a terminal there is nothing to browse: the view is printed.
+// Without a terminal there is nothing to browse: the view is printed. A line
+// goes out together with its line end, one write for each.
 void PrintView(int mode) {
   xText::OpenTextBase();
   if (mode == kWholeFile) {
-    for (std::int32_t n = 1; n <= xText::LineCount(); ++n) {
-      xCrt::WriteText(xText::ReadLine(n));
-      xCrt::WriteLineEnd();
-    }
+    for (std::int32_t n = 1; n <= xText::LineCount(); ++n) xCrt::WriteText(xText::ReadLine(n) + "\r\n");
   } else {
-    for (int s = 1; s <= engine::SectionIndex.Count; ++s) {
-      xCrt::WriteText(engine::SectionIndex.Entries[static_cast<std::size_t>(s)].Name);
-      xCrt::WriteLineEnd();
-    }
+    for (int s = 1; s <= engine::SectionIndex.Count; ++s)
+      xCrt::WriteText(engine::SectionIndex.Entries[static_cast<std::size_t>(s)].Name + "\r\n");
   }
   xText::CloseTextBase();
 }
