@@ -3,6 +3,8 @@
 // child processes and the printer channel.
 #include "platform/host.h"
 
+#include "platform/console.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -235,6 +237,9 @@ bool MatchLastComponent(const std::string& pattern) {
 }  // namespace
 
 [[noreturn]] void RunTimeError(int dosCode, std::string_view op, std::string_view file) {
+  // The line must stand on the user's screen, not on a full-screen view that
+  // vanishes with the alternate screen.
+  console::EndFullScreen();
   std::fflush(stdout);
   std::fprintf(stderr, "Laufzeitfehler %d bei %.*s: %.*s\n", dosCode, static_cast<int>(op.size()),
                op.data(), static_cast<int>(file.size()), file.data());

@@ -3,6 +3,8 @@
 // is read back with capture-pane. Each session has its own server, ended in
 // the fixture's teardown.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <chrono>
@@ -270,6 +272,16 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   EXPECT_NE(text.find("Der Autor lehnt jegliche - explizite und implizierte - Haftung für"), std::string::npos)
       << text;
   EXPECT_NE(text.find("oder kontaktieren Sie:"), std::string::npos) << text;
+}
+
+TEST_F(TerminalTest, PrinterFailureIsReportedOnTheUserScreen) {
+  std::filesystem::create_directories(dir_.path() / "KEIN_DRUCKER");
+  StartShell({{"QUENDAL_LPT1", "KEIN_DRUCKER"}});
+  RunQuendal("?");
+  ASSERT_TRUE(WaitForText("Onlinehilfe")) << ScreenText();
+  Key("d");
+  ExpectTerminalRestored("ENDE:101");
+  EXPECT_NE(ScreenText().find("Laufzeitfehler 101"), std::string::npos) << ScreenText();
 }
 
 TEST_F(TerminalTest, UmlautsOfUtf8AndCodePage437FilesAreShown) {
