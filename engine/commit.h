@@ -9,6 +9,13 @@
 
 namespace engine {
 
+// Export targets (AX, ZX). The line end to write before appending to an
+// existing target whose last line lacks one: the target's own line end, LF
+// when it has none; empty when nothing is needed.
+std::string LineEndMissingAt(const std::string& name);
+// Appends the bytes of the temporary file to the open output file.
+void CopyTempToOutput();
+
 // Replaces the INI file of token 1 with the temporary file in one atomic step;
 // any failure leaves the INI file as it was and ends the run.
 void CommitTemp();

@@ -22,7 +22,6 @@ namespace engine {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
 
 // Messages keep the 255-byte limit even when they quote a long line.
 void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
@@ -53,38 +52,6 @@ void ForEachFittingLine(const std::string& pattern, const std::function<void(std
 void ReportNothingExported(const std::string& pattern, const std::string& sectionParam) {
   RefuseOrInform("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) +
                  " gefunden.");
-}
-
-// The line end to write before appending to a target whose last line lacks
-// one: the target's own line end, LF when it has none; empty when the target
-// is empty or ends with a line end. Trailing Ctrl-Z bytes are no text.
-std::string LineEndMissingAt(const std::string& name) {
-  const std::int64_t size = platform::FileSize(name);
-  if (size <= 0) return "";
-  platform::InFile in(name);
-  constexpr std::int64_t kTail = 64;
-  in.Seek(static_cast<std::uint64_t>(size > kTail ? size - kTail : 0));
-  std::string tail;
-  char buf[4096];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
-  while (!tail.empty() && tail.back() == kCtrlZ) tail.pop_back();
-  if (tail.empty() || tail.back() == '\n') return "";
-  in.Seek(0);
-  bool afterCr = false;
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buf[i] == '\n') return afterCr ? "\r\n" : "\n";
-      afterCr = buf[i] == '\r';
-    }
-  }
-  return "\n";
-}
-
-void CopyTempToOutput() {
-  platform::InFile in(driver::TempFileName);
-  char buf[64 * 1024];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) driver::OutWrite(std::string_view(buf, got));
-  in.Close();
 }
 
 }  // namespace

@@ -36,39 +36,6 @@ std::string FileNameOf(const std::string& fileParam) {
   return fileParam.empty() ? std::string() : fileParam.substr(1);
 }
 
-// The line end to write before appending to an existing target whose last
-// line lacks one: the target's own line end, LF when it has none. Empty when
-// nothing is needed. Trailing Ctrl-Z bytes are no text.
-std::string LineEndMissingAt(const std::string& name) {
-  const std::int64_t size = platform::FileSize(name);
-  if (size <= 0) return "";
-  platform::InFile in(name);
-  constexpr std::int64_t kTail = 64;
-  in.Seek(static_cast<std::uint64_t>(size > kTail ? size - kTail : 0));
-  std::string tail;
-  char buf[4096];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
-  while (!tail.empty() && tail.back() == kCtrlZ) tail.pop_back();
-  if (tail.empty() || tail.back() == '\n') return "";
-  in.Seek(0);
-  bool previousCr = false;
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
-    for (std::size_t i = 0; i < got; ++i) {
-      if (buf[i] == '\n') return previousCr ? "\r\n" : "\n";
-      previousCr = buf[i] == '\r';
-    }
-  }
-  return "\n";
-}
-
-// Appends the bytes of the temporary file to the open output file.
-void CopyTempToOutput() {
-  platform::InFile in(driver::TempFileName);
-  char buf[64 * 1024];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) driver::OutWrite(std::string_view(buf, got));
-  in.Close();
-}
-
 void TakeBlockLine(std::string& line, int s, bool duplicates) {
   // Lines are not cut: block lines may be as long as any other line.
   if (xConvert::CountChar(line, '%') >= 2) driver::ExpandEnvironmentRefs(line, std::string::npos);
