@@ -67,7 +67,7 @@ std::string KeyWait(std::string_view accepted) {
     }
     if (anyKey) break;
     if (accepted.find(text) == std::string_view::npos && console::KeyInputEnded()) {
-      text = "\x1b";
+      text.assign(1, '\x1b');
       break;
     }
   }
