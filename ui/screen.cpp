@@ -23,7 +23,10 @@ constexpr std::uint8_t kShadowColour = kColourTable[8];
 
 struct Model {
   int rows = 0;
+  // The rows form a ring: screen row 1 is stored at row `base`, so a scroll of
+  // the whole screen moves no cells. Cells() puts them back in order.
   std::vector<Cell> cells;
+  int base = 0;
   Rect window;
   int x = 1;  // cursor, relative to the window
   int y = 1;
@@ -50,9 +53,23 @@ std::uint8_t TableEntry(int n) { return n >= 0 && n <= 15 ? kColourTable[n] : st
 int Width() { return M.window.right - M.window.left + 1; }
 int Height() { return M.window.bottom - M.window.top + 1; }
 
+// The stored row of screen row `row` (1-based).
+std::size_t StoredRow(int row) {
+  int stored = row - 1 + M.base;
+  if (stored >= M.rows) stored -= M.rows;
+  return static_cast<std::size_t>(stored);
+}
+
 Cell* CellAt(int col, int row) {
   if (col < 1 || col > kColumns || row < 1 || row > M.rows) return nullptr;
-  return &M.cells[static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(col - 1)];
+  return &M.cells[StoredRow(row) * kColumns + static_cast<std::size_t>(col - 1)];
+}
+
+// Screen row 1 back at the front of the cells.
+void Unwind() {
+  if (M.base == 0) return;
+  std::rotate(M.cells.begin(), M.cells.begin() + static_cast<long>(StoredRow(1) * kColumns), M.cells.end());
+  M.base = 0;
 }
 
 // Line-mode output is mirrored; a full-screen view is shown by Present instead.
@@ -73,6 +90,12 @@ void CopyRow(int fromRow, int toRow) {
 }
 
 void ScrollUp() {
+  if (M.window.left == 1 && M.window.right == kColumns && M.window.top == 1 && M.window.bottom == M.rows) {
+    // The old top row becomes the new bottom row.
+    M.base = M.base + 1 == M.rows ? 0 : M.base + 1;
+    BlankRow(M.rows, 1, kColumns);
+    return;
+  }
   for (int r = M.window.top; r < M.window.bottom; ++r) CopyRow(r + 1, r);
   BlankRow(M.window.bottom, M.window.left, M.window.right);
 }
@@ -150,7 +173,7 @@ void PutCells(int x, int y, const std::u32string& chars, const std::vector<std::
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const long index = start + static_cast<long>(i);
     if (index < 0 || index >= static_cast<long>(M.cells.size())) continue;
-    M.cells[static_cast<std::size_t>(index)] = Cell{chars[i], attrs[i]};
+    *CellAt(static_cast<int>(index % kColumns) + 1, static_cast<int>(index / kColumns) + 1) = Cell{chars[i], attrs[i]};
   }
 }
 
@@ -491,11 +514,13 @@ void SetCell(int col, int row, Cell cell) {
 
 const std::vector<Cell>& Cells() {
   EnsureModel();
+  Unwind();
   return M.cells;
 }
 
 void SetCells(const std::vector<Cell>& cells) {
   EnsureModel();
+  Unwind();
   std::copy_n(cells.begin(), std::min(cells.size(), M.cells.size()), M.cells.begin());
 }
 
@@ -548,6 +573,7 @@ void Present() {
   if (!M.fullScreen) return;
   const int col = std::clamp(M.window.left + M.x - 1, 1, kColumns);
   const int row = std::clamp(M.window.top + M.y - 1, 1, M.rows);
+  Unwind();
   console::Present(M.cells, M.rows, col, row, M.cursorVisible);
 }
 

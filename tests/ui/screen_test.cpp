@@ -166,6 +166,43 @@ TEST_F(ScreenTest, TeletypeWrapsAndScrollsInsideItsWindow) {
   EXPECT_EQ(xCrt::WhereY(), 3);
 }
 
+// A scroll of the whole screen turns the row ring; every way of reaching the
+// cells must still see the screen rows in their order.
+TEST_F(ScreenTest, FullScreenScrollKeepsTheRowsInOrderForEveryAccess) {
+  for (int i = 1; i <= 33; ++i) xCrt::WriteText("Zeile " + std::to_string(i) + "\r\n");
+  std::string expected;
+  for (int i = 10; i <= 33; ++i) expected += "Zeile " + std::to_string(i) + "\n";
+  expected += "\n";
+  EXPECT_EQ(xCrt::DumpScreen(), expected);
+  EXPECT_EQ(xCrt::WhereY(), 25);
+
+  // Direct output runs on from the end of a row into the next screen row.
+  xCrt::PutText(79, 24, xCrt::Yellow, xCrt::Red, "abcd");
+  EXPECT_EQ(xCrt::GetCell(80, 24).ch, U'b');
+  EXPECT_EQ(xCrt::GetCell(1, 25).ch, U'c');
+  EXPECT_EQ(xCrt::GetCell(2, 25).attr, 0x4E);
+
+  const std::vector<xCrt::Cell> cells = xCrt::Cells();
+  ASSERT_EQ(cells.size(), 25u * 80u);
+  for (int r : {1, 16, 17, 25}) {
+    for (int c : {1, 80}) EXPECT_EQ(cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)], xCrt::GetCell(c, r)) << c << "," << r;
+  }
+
+  // Saved and restored after more scrolling, a window scrolled inside.
+  const std::string shown = xCrt::DumpScreen(true);
+  xScr::ScreenPush();
+  for (int i = 0; i < 7; ++i) xCrt::WriteText("weiter\r\n");
+  xScr::ScreenPop();
+  EXPECT_EQ(xCrt::DumpScreen(true), shown);
+  xCrt::SetConsoleWindow(1, 2, 80, 3);
+  xCrt::GotoXY(1, 2);
+  xCrt::WriteText("\n");
+  EXPECT_EQ(DumpRow(1), "Zeile 10");
+  EXPECT_EQ(DumpRow(2), "Zeile 12");
+  EXPECT_EQ(DumpRow(3), "");
+  EXPECT_EQ(DumpRow(4), "Zeile 13");
+}
+
 TEST_F(ScreenTest, TeletypeControlsMoveTheCursorWithoutTakingCells) {
   // LF keeps the column, CR goes to column 1, BS steps back (not past column 1), BEL takes nothing.
   xCrt::WriteText("ab\ncd\rX\a\b\bY\b\bZ");
