@@ -88,6 +88,7 @@ void RemoveShadow(const ShadowSave& bottomSave, const ShadowSave& rightSave);
 // The cells, absolute 1-based (col 1..80, row 1..ScreenRows).
 Cell GetCell(int col, int row);
 void SetCell(int col, int row, Cell cell);
+// All cells row by row; the order holds until the next console output.
 const std::vector<Cell>& Cells();
 void SetCells(const std::vector<Cell>& cells);
 // A text dump of the model in UTF-8, one line per row without its trailing
