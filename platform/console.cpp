@@ -53,9 +53,10 @@ Caps AnsiCaps() {
   c.hpa = "\x1b[%i%p1%dG";
   c.cuf = "\x1b[%p1%dC";
   c.el = "\x1b[K";
-  c.cr = "\r";
-  c.cub1 = "\b";
-  c.bel = "\a";
+  // One-character texts go in by assign: GCC 12 warns falsely about an overlap otherwise.
+  c.cr.assign(1, '\r');
+  c.cub1.assign(1, '\b');
+  c.bel.assign(1, '\a');
   c.civis = "\x1b[?25l";
   c.cnorm = "\x1b[?25h";
   c.smcup = "\x1b[?1049h";
@@ -99,7 +100,7 @@ Caps LoadCaps(const char* term) {
   c.smcup = CapString("smcup");
   c.rmcup = CapString("rmcup");
   c.clear = CapString("clear");
-  if (c.cr.empty()) c.cr = "\r";
+  if (c.cr.empty()) c.cr.assign(1, '\r');
   const int n = tigetnum(const_cast<char*>("colors"));
   c.colours = n > 0 ? n : 0;
   return c;

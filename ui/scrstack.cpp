@@ -87,7 +87,12 @@ platform::console::CursorStyle CursorStyleFor(CursorShape shape) {
 }
 
 std::string BuildTitleLine(std::string_view name, std::string_view version, std::string_view years) {
-  const std::string head = " " + std::string(name) + " " + std::string(version) + std::string(20, ' ');
+  // Built by appending: GCC 12 warns falsely about an overlap in " " + string.
+  std::string head(1, ' ');
+  head += name;
+  head += ' ';
+  head += version;
+  head += std::string(20, ' ');
   const std::string yearField = std::string(years) + std::string(11, ' ');
   return head.substr(0, 21) + "Editor f\x81r INI-Dateien " + yearField.substr(0, 11) + "Autor: QUENDAL-Team" + "  ";
 }
