@@ -25,6 +25,9 @@ void XError(int code, const std::string& message) {
   std::string text = Prefix(code) + message;
   // Leave a full-screen view first so the report stands on the user's screen.
   xCrt::EndFullScreen();
+  // The whole screen with the cursor on its last row, whatever window was set.
+  xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
+  xCrt::PlaceCursor(1, xCrt::ScreenRows());
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   xCrt::WriteLineEnd();
   xCrt::WriteText("ERROR in Unit " + text);
