@@ -58,11 +58,14 @@ std::string LineEndMissingAt(const std::string& name) {
   if (size <= 0) return "";
   platform::InFile in(name);
   constexpr std::int64_t kTail = 64;
-  in.Seek(static_cast<std::uint64_t>(size > kTail ? size - kTail : 0));
+  const std::int64_t from = size > kTail ? size - kTail : 0;
+  in.Seek(static_cast<std::uint64_t>(from));
   std::string tail;
   char buf[4096];
   for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
   while (!tail.empty() && tail.back() == '\x1A') tail.pop_back();
+  // A lone byte-order mark is no line, so there is none to close.
+  if (from == 0 && tail == kBom) return "";
   if (tail.empty() || tail.back() == '\n') return "";
   in.Seek(0);
   bool previousCr = false;
