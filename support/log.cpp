@@ -86,6 +86,9 @@ void xAddLog(const std::string& text) {
   if (!logEnabled) return;
   if (!Log.open) xError::XError(xError::kLog, "xAddLog: Logdatei nicht ge\x94" "ffnet !");
   std::string line = xConvert::Cut255(xDos::LogDateText() + " " + xDos::LogTimeText() + " " + text);
+  // A failed append is cut back to where it was opened; opened anew for each
+  // entry, that takes back only this entry and never the lines before it.
+  Log.file.OpenAppend(Log.name);
   Log.file.Write(xConvert::ToDisplayUtf8(line) + Log.lineEnd);
 }
 

@@ -138,6 +138,25 @@ TEST(Foundation, SecondLogOptionIsALibraryError) {
   EXPECT_EQ(log[1].substr(20), "XError aus Unit xLog : xOpenLog: Logdatei ist bereits ge\xC3\xB6" "ffnet !");
 }
 
+TEST(Foundation, FailedLogWriteKeepsTheLinesWrittenBefore) {
+  // The log may never be truncated: a write that fails at the file-size limit
+  // ends the run, and every line that got in before it stays.
+  TempDir dir;
+  const std::string old = std::string(64 * 1024 - 101, 'o') + "\n";   // 100 bytes of room
+  dir.write("QUENDAL.LOG", old);
+  // The shell limits the size of the files the program writes (512-byte blocks)
+  // and ignores the signal for it, so the write fails with an error.
+  auto r = e2e::RunProgram(dir, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"",
+                                 QUENDAL_BINARY, "W.INI", "QQ", "/L"});
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  const std::string log = dir.read("QUENDAL.LOG");
+  ASSERT_EQ(log.compare(0, old.size(), old), 0) << "old lines changed";
+  // The first error record (66 bytes) fits, the second does not.
+  const std::vector<std::string> added = FileLines(log.substr(old.size()));
+  ASSERT_EQ(added.size(), 1u) << log.substr(old.size());
+  EXPECT_EQ(added[0].substr(20), "Fehler: Orginal Aufrufparameter : W.INI QQ /L");
+}
+
 TEST(Foundation, MissingIniFileIsReportedUpperCased) {
   TempDir dir;
   auto r = e2e::Run(dir, {"fehlt.ini", "ZA", "[A]", "x=1"});
