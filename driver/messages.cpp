@@ -24,7 +24,8 @@ void ScreenErrorLine(const std::string& text) {
 
 void SetErrorNumber(int number) { State.lastErrorNumber = static_cast<std::uint16_t>(number); }
 
-void ShowInfo(const std::string& text) {
+void ShowInfo(const std::string& message) {
+  const std::string text = xConvert::Cut255(message);   // a message is at most 255 bytes
   if (!Options.quiet && !Options.quietPlus) xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
   if (State.logActive) xLog::xAddLog(WithoutMarks(text));
 }
@@ -69,7 +70,8 @@ void ReportError(int kind, const std::string& text) {
   WriteErrorRecord((State.forceOverride ? "Warnung: " : "Fehler: ") + message);
 }
 
-void ShowWarningLine(const std::string& text) {
+void ShowWarningLine(const std::string& message) {
+  const std::string text = xConvert::Cut255(message);
   if (!Options.quiet) xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black, text);
   if (State.lastErrorNumber == 0) SetErrorNumber(99);
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);

@@ -131,6 +131,15 @@ TEST_F(MessagesTest, LogReceivesInformationWithoutMarks) {
   EXPECT_NE(log.find(" Zeile: a=1 unter Abschnitt [A] angehangen.\n"), std::string::npos);
 }
 
+TEST_F(MessagesTest, EveryRouteCutsItsTextAt255) {
+  // A message is at most 255 bytes, whichever route shows it.
+  const std::string text = "Warnung: " + std::string(300, 'x');
+  driver::ShowInfo(text);
+  driver::ShowWarningLine(text);
+  driver::ReportError(driver::kErrText, std::string(300, 'y'));
+  EXPECT_EQ(out, text.substr(0, 255) + "\n" + text.substr(0, 255) + "\n" + "Fehler: " + std::string(255, 'y') + "\n");
+}
+
 TEST_F(MessagesTest, WarningLineSetsNinetyNineOnlyWhenUnset) {
   driver::ShowWarningLine("Warnung: a");
   EXPECT_EQ(driver::State.lastErrorNumber, 99);
