@@ -436,8 +436,13 @@ void CopyFileChecked(std::string_view source, std::string_view target) {
     in.Close();
     return;
   }
+  // The copy is readable by the owner only until it is complete, and then
+  // takes the source's permission bits: a private file never has a readable copy.
+  if (stat(dst.c_str(), &b) == 0) chmod(dst.c_str(), 0600);
   OutFile out;
+  const mode_t mask = umask(077);
   out.Create(dst);
+  umask(mask);
   std::vector<char> buf(kCopyBufferSize);
   for (;;) {
     const std::size_t got = in.Read(buf.data(), buf.size());
@@ -446,6 +451,7 @@ void CopyFileChecked(std::string_view source, std::string_view target) {
   }
   in.Close();
   out.Close();
+  if (stat(src.c_str(), &a) == 0) chmod(dst.c_str(), a.st_mode & 07777);
 }
 
 void ReplaceFileSafely(std::string_view source, std::string_view target) {

@@ -296,6 +296,22 @@ TEST_F(HostTest, ReplaceOnTheSameFileSystemKeepsTheSourceAndLeavesNoWorkFile) {
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
+TEST_F(HostTest, CopyTakesTheSourcePermissionsAlsoOverAnOpenerTarget) {
+  WriteText(P("secret.ini"), "key=geheim\n");
+  chmod(P("secret.ini").c_str(), 0600);
+  WriteText(P("secret.BAK"), "an old copy\n");
+  chmod(P("secret.BAK").c_str(), 0644);
+  platform::CopyFileChecked(P("secret.ini"), P("secret.BAK"));
+  EXPECT_EQ(ReadText(P("secret.BAK")), "key=geheim\n");
+  struct stat st;
+  ASSERT_EQ(stat(P("secret.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  platform::CopyFileChecked(P("secret.ini"), P("fresh.BAK"));
+  ASSERT_EQ(stat(P("fresh.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 // The directory refuses new files but the file itself is writable: the bytes
 // go over the file in place and a longer old content leaves no tail. Root
 // may write any directory, so the child gives up its privileges first.
