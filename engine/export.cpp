@@ -93,11 +93,12 @@ void ExportLinesToFile() {
     const std::string closing = ActionCount > 0 ? LineEndMissingAt(target) : std::string();
     driver::OutOpenAppend(target);
     driver::OutWrite(closing);
+    CopyTempToOutput();
+    driver::OutClose();
   } else {
-    driver::OutCreate(target);
+    // Replaced in one step: the target may be the INI file itself.
+    platform::ReplaceFileSafely(driver::TempFileName, target);
   }
-  CopyTempToOutput();
-  driver::OutClose();
 
   if (ActionCount >= 1)
     Info(Highlit(std::to_string(ActionCount)) + " Zeilen (" + Highlit(pattern) + ") unter Abschnitt " +

@@ -134,11 +134,12 @@ void SectionToFile() {
     const std::string closing = LineEndMissingAt(name);
     driver::OutOpenAppend(name);
     driver::OutWrite(closing);
+    CopyTempToOutput();
+    driver::OutClose();
   } else {
-    driver::OutCreate(name);
+    // Replaced in one step: the target may be the INI file itself.
+    platform::ReplaceFileSafely(driver::TempFileName, name);
   }
-  CopyTempToOutput();
-  driver::OutClose();
 }
 
 void AppendBlockToSection() {
