@@ -2,6 +2,7 @@
 #include "driver/startup.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,12 @@ void Run(int argc, char** argv) {
 int Main(int argc, char** argv) {
   int code = 0;
   try {
-    Run(argc, argv);
+    try {
+      Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+      // Lack of memory ends the run like any other run-time error.
+      platform::RunTimeError(203, "memory", "");
+    }
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
   }

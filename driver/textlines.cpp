@@ -17,6 +17,11 @@ bool TextLines::Fill() {
   const std::size_t got = file_.Read(buffer_.data() + had, kChunk);
   buffer_.resize(had + got);
   if (got == 0) ended_ = true;
+  if (atStart_ && buffer_.size() >= 3) {
+    // An editor's byte-order mark would otherwise stick to the first INI name.
+    if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    atStart_ = false;
+  }
   return got > 0;
 }
 

@@ -10,7 +10,8 @@ namespace driver {
 
 // A text file read one line at a time. A line ends at LF or CR LF (a lone CR
 // is part of the line); a Ctrl-Z byte ends the file, as in a DOS text file.
-// Lines have no length limit. A file that cannot be read is a run-time error.
+// Lines have no length limit; a UTF-8 byte-order mark at the start belongs to
+// no line. A file that cannot be read is a run-time error.
 class TextLines {
  public:
   explicit TextLines(std::string_view name) : file_(name) {}
@@ -24,6 +25,7 @@ class TextLines {
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;
+  bool atStart_ = true;
 };
 
 }  // namespace driver

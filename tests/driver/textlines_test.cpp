@@ -38,6 +38,8 @@ TEST_F(TextLinesTest, SplitsAtLfAndCrLfOnly) {
       {"a\n\x1A" "b\n", {"a"}},
       {"a\x1A", {"a"}},
       {"\x1A" "a\n", {}},
+      {"\xEF\xBB\xBFW.INI ZA\r\nx\r\n", {"W.INI ZA", "x"}},
+      {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},   // only at the very start
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
