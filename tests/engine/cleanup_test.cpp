@@ -12,11 +12,7 @@
 
 namespace {
 
-std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
-  std::string out;
-  for (char c : lf) out += c == '\n' ? lineEnd : std::string(1, c);
-  return out;
-}
+using testfix::WithLineEnd;
 
 class CleanupTest : public testfix::IniFileTest {
  protected:

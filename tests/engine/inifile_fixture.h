@@ -24,6 +24,14 @@
 
 namespace testfix {
 
+// A fixture written with LF, given another line end: every table runs on
+// both kinds of file.
+inline std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
+  std::string out;
+  for (char c : lf) out += c == '\n' ? lineEnd : std::string(1, c);
+  return out;
+}
+
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -35,16 +35,7 @@ struct LineCase {
   bool lastMessagesOnly = false;     // the status line is rewritten before them
 };
 
-std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n')
-      out += lineEnd;
-    else
-      out += c;
-  }
-  return out;
-}
+using testfix::WithLineEnd;
 
 class LineCommandTest : public testfix::IniFileTest {
  protected:

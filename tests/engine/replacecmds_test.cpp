@@ -28,11 +28,7 @@ struct ReplaceCase {
   int error = 0;
 };
 
-std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
-  std::string out;
-  for (char c : lf) out += c == '\n' ? lineEnd : std::string(1, c);
-  return out;
-}
+using testfix::WithLineEnd;
 
 class ReplaceCommandTest : public testfix::IniFileTest {
  protected:

@@ -24,11 +24,7 @@ struct SearchCase {
   int error = 0;
 };
 
-std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
-  std::string out;
-  for (char c : lf) out += c == '\n' ? lineEnd : std::string(1, c);
-  return out;
-}
+using testfix::WithLineEnd;
 
 class SearchCommandTest : public testfix::IniFileTest {
  protected:

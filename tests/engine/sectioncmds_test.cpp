@@ -30,16 +30,7 @@ struct SectionCase {
   bool crlfToo = true;               // false when the file holds no line end to follow
 };
 
-std::string WithLineEnd(const std::string& lf, const std::string& lineEnd) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n')
-      out += lineEnd;
-    else
-      out += c;
-  }
-  return out;
-}
+using testfix::WithLineEnd;
 
 class SectionCommandTest : public testfix::IniFileTest {
  protected:
