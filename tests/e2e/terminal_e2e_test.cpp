@@ -274,6 +274,26 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   EXPECT_NE(text.find("oder kontaktieren Sie:"), std::string::npos) << text;
 }
 
+TEST_F(TerminalTest, BannerAndErrorLinesInTheirColours) {
+  StartShell();
+  RunQuendal("X.INI QQ");
+  ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+  // With -e the pane comes back with its colours as SGR sequences.
+  const std::string pane = Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out;
+  EXPECT_NE(pane.find("\x1b[97m\x1b[44m Quendal 1.44"), std::string::npos) << pane;   // white on blue
+  EXPECT_NE(pane.find("\x1b[93m\x1b[41mFehler: Orginal Aufrufparameter"), std::string::npos) << pane;  // yellow on red
+  EXPECT_NE(pane.find("\x1b[39m\x1b[49mLaufzeit: "), std::string::npos) << pane;   // back to normal
+
+  // NO_COLOR: the same run without any colour.
+  StartShell({{"NO_COLOR", "1"}});
+  RunQuendal("X.INI QQ");
+  ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+  const std::string plain = Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out;
+  EXPECT_NE(plain.find("Fehler: Orginal Aufrufparameter"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\x1b[41m"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\x1b[44m"), std::string::npos) << plain;
+}
+
 TEST_F(TerminalTest, PrinterFailureIsReportedOnTheUserScreen) {
   std::filesystem::create_directories(dir_.path() / "KEIN_DRUCKER");
   StartShell({{"QUENDAL_LPT1", "KEIN_DRUCKER"}});
