@@ -94,7 +94,7 @@ std::string BuildTitleLine(std::string_view name, std::string_view version, std:
   head += version;
   head += std::string(20, ' ');
   const std::string yearField = std::string(years) + std::string(11, ' ');
-  return head.substr(0, 21) + "Editor f\x81r INI-Dateien " + yearField.substr(0, 11) + "Autor: QUENDAL-Team" + "  ";
+  return head.substr(0, 21) + "Ein Editor f\x81r INI-Dateien " + yearField.substr(0, 11) + "Autor: QUENDAL-Team" + "  ";
 }
 
 void ProgressBar(int column, int row, std::int32_t done, std::int32_t total, int width, unsigned char ch,
