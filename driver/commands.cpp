@@ -70,13 +70,6 @@ const CommandEntry* FindByCode(int code) {
   return nullptr;
 }
 
-// "/\x9A" in code page 437 or "/Ü" in UTF-8, after upper-casing.
-bool IsOverwriteOption(const std::string& upper) { return upper == "/\x9A" || upper == "/\xC3\x9C"; }
-
-std::int32_t NumberAfterTwo(const std::string& token) {
-  return xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : std::string()));
-}
-
 // The value of an environment variable, names compared without regard to the
 // case of a-z and on their first 31 characters only.
 std::string LookupEnvironment(const std::string& name) {
@@ -96,6 +89,12 @@ std::string LookupEnvironment(const std::string& name) {
 }
 
 }  // namespace
+
+bool IsOverwriteOption(const std::string& upper) { return upper == "/\x9A" || upper == "/\xC3\x9C"; }
+
+std::int32_t OptionNumber(const std::string& token) {
+  return xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : std::string()));
+}
 
 const CommandEntry* CommandTable(std::size_t& count) {
   count = kCommands.size();
@@ -159,7 +158,7 @@ void ParseCommand() {
       State.forceOverride = true;
       Options.force = upper == "/F+";
     }
-    if (upper.compare(0, 2, "/M") == 0) Options.maxActions = NumberAfterTwo(Token(i));
+    if (upper.compare(0, 2, "/M") == 0) Options.maxActions = OptionNumber(Token(i));
   }
 
   std::string first = xConvert::UpperCase(t1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace driver {
@@ -17,6 +18,12 @@ struct CommandEntry {
 
 // The table in the order in which names are compared.
 const CommandEntry* CommandTable(std::size_t& count);
+
+// The upper-cased token is "/Ü", in code page 437 or in UTF-8.
+bool IsOverwriteOption(const std::string& upper);
+// The number of an option such as /M12: the rest after two characters,
+// blanks removed at both ends; 0 when it is no number.
+std::int32_t OptionNumber(const std::string& token);
 
 void ParseCommand();
 void ExecuteCommand();

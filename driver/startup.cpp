@@ -70,7 +70,7 @@ void ScanCallOptions(int wordCount) {
     std::string upper = xConvert::UpperCase(token);
     auto prefix = [&](const char* p) { return upper.compare(0, 2, p) == 0; };
     if (prefix("/B")) Options.batchToken = i;
-    if (upper == "/\x9A" || upper == "/\xC3\x9C") { Options.overwriteTarget = true; Options.appendTarget = false; }
+    if (IsOverwriteOption(upper)) { Options.overwriteTarget = true; Options.appendTarget = false; }
     if (upper == "/NETCFG") Options.netCfgMode = true;
     if (upper == "/A") { Options.appendTarget = true; Options.overwriteTarget = false; }
     if (upper == "/O") Options.insertAtTop = true;
@@ -81,8 +81,7 @@ void ScanCallOptions(int wordCount) {
     if (upper == "/S") Options.backup = true;
     if (upper == "/D") Options.checkDuplicates = true;
     if (upper == "/F") Options.force = true;
-    if (prefix("/M"))
-      Options.maxActions = xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : ""));
+    if (prefix("/M")) Options.maxActions = OptionNumber(token);
     if (prefix("/W")) {
       auto at = [&](std::size_t k) {
         return k < token.size() ? static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(token[k]))) : '\0';
