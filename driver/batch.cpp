@@ -6,15 +6,16 @@
 
 #include "driver/commands.h"
 #include "driver/inilist.h"
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "driver/textlines.h"
 #include "engine/handlers.h"
+#include "run/envrefs.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "support/dos.h"
 #include "support/log.h"
 #include "support/strings.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 
 namespace driver {
 

@@ -1,19 +1,20 @@
-// The command table, ParseCommand, environment references and ExecuteCommand.
+// The command table, ParseCommand and ExecuteCommand.
 #include "driver/commands.h"
 
 #include <array>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
-#include "platform/host.h"
+#include "run/envrefs.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/dos.h"
 #include "support/log.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
-#include "ui/screen.h"
+#include "ui/viewer.h"
 
 namespace driver {
 
@@ -59,33 +60,15 @@ const std::array<CommandEntry, 35> kCommands = {{
     {"ZKG", 31, 4, false, [] { ConvertLineCase("KG"); }},
     {"ZGK", 32, 4, false, [] { ConvertLineCase("GK"); }},
     {"XX", 22, 3, false, [] { RemoveBlankLines(); }},
-    {"VI", 13, 3, false, [] { ViewFile(); }},
-    {"V1", 13, 3, false, [] { ViewFile(); }},
-    {"V2", 14, 3, false, [] { ViewSections(); }},
+    {"VI", 13, 3, false, [] { xView::ViewFile(); }},
+    {"V1", 13, 3, false, [] { xView::ViewFile(); }},
+    {"V2", 14, 3, false, [] { xView::ViewSections(); }},
 }};
 
 const CommandEntry* FindByCode(int code) {
   for (const auto& c : kCommands)
     if (c.code == code) return &c;
   return nullptr;
-}
-
-// The value of an environment variable, names compared without regard to the
-// case of a-z and on their first 31 characters only.
-std::string LookupEnvironment(const std::string& name) {
-  auto key = [](std::string_view s) {
-    std::string k(s.substr(0, 31));
-    for (char& c : k)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return k;
-  };
-  std::string wanted = key(name);
-  for (const std::string& entry : platform::Environment()) {
-    auto eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    if (key(std::string_view(entry).substr(0, eq)) == wanted) return entry.substr(eq + 1);
-  }
-  return "";
 }
 
 }  // namespace
@@ -99,27 +82,6 @@ std::int32_t OptionNumber(const std::string& token) {
 const CommandEntry* CommandTable(std::size_t& count) {
   count = kCommands.size();
   return kCommands.data();
-}
-
-void ExpandEnvironmentRefs(std::string& text, std::size_t capacity) {
-  const std::string original = text;
-  // Replaced text is scanned again, so a value may bring in references of its
-  // own; the bound ends a value that brings back its own reference.
-  constexpr int kMaxReplacements = 64;
-  for (int round = 0; xConvert::CountChar(text, '%') >= 2; ++round) {
-    if (round == kMaxReplacements) return;
-    std::size_t p = text.find('%');
-    std::size_t q = text.find('%', p + 1);
-    std::string name = text.substr(p + 1, q - p - 1);
-    std::string value = LookupEnvironment(name);
-    if (value.empty()) {
-      ShowWarningLine("Warnung: Enviroment Variable " + name + " nicht gefunden !");
-      text = original;
-      return;
-    }
-    text = text.substr(0, p) + value + text.substr(q + 1);
-    if (text.size() > capacity) text.resize(capacity);
-  }
 }
 
 void ParseCommand() {

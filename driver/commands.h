@@ -27,8 +27,5 @@ std::int32_t OptionNumber(const std::string& token);
 
 void ParseCommand();
 void ExecuteCommand();
-// Replaces %NAME% references in text; cut to capacity. A missing variable
-// shows the warning and leaves the text as it came in.
-void ExpandEnvironmentRefs(std::string& text, std::size_t capacity);
 
 }  // namespace driver

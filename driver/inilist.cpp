@@ -3,9 +3,9 @@
 #include "driver/inilist.h"
 
 #include "driver/commands.h"
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "driver/textlines.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/dos.h"
 #include "support/log.h"
 #include "support/strings.h"

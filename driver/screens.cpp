@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "driver/runstate.h"
 #include "platform/host.h"
-#include "ui/screen.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 
 namespace driver {
 

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "driver/messages.h"
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "engine/wildcard.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

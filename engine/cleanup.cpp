@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/inidoc.h"
 #include "platform/host.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
-#include "ui/screen.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "platform/host.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 
 namespace engine {
 

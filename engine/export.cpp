@@ -5,15 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/envblock.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "engine/wildcard.h"
 #include "platform/host.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 #include "support/dos.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"

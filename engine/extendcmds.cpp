@@ -2,13 +2,13 @@
 // with /V put right behind the separator, as when a value joins a list.
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "engine/wildcard.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

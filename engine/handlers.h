@@ -34,8 +34,5 @@ void DelaySeconds();
 void EchoText();
 void BeepCommand();
 void RunShellCommand();
-// Viewer.
-void ViewFile();               // VI, V1
-void ViewSections();           // V2
 
 }  // namespace engine

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/wildcard.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
-#include "ui/screen.h"
 
 namespace engine {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/wildcard.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/handlers.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/strings.h"
-#include "ui/screen.h"
 
 namespace engine {
 

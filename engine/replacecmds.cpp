@@ -2,13 +2,13 @@
 // pattern; the text is found regardless of case.
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "engine/wildcard.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

@@ -2,12 +2,12 @@
 // included. SE finds it in any case, SX only where the line holds it in capitals.
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "run/messages.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

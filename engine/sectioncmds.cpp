@@ -2,13 +2,13 @@
 // (AK) and convert to capitals or small letters (AGR, AKL).
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/commands.h"
-#include "driver/messages.h"
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "platform/host.h"
+#include "run/envrefs.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 #include "support/dos.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "driver/runstate.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/strings.h"
-#include "ui/screen.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 // The screen and keyboard of the host. The sink is decided once at start:
 // a terminal (colours and cursor control through terminfo, full-screen drawing
 // in the alternate screen) or plain text when standard output is not a
-// terminal. Everything above draws into the cell model of ui/ and reaches the
+// terminal. Everything above draws into the cell model of screen/ and reaches the
 // host only through these calls. Tests capture the output in a string.
 #pragma once
 

@@ -1,12 +1,19 @@
-// The library error report: one line at the bottom of the screen, a log
+// The library error report: one line shown through the report hook, a log
 // entry while the log is open, and the end of the program without clean-up.
 #include "support/xerror.h"
 
 #include "platform/host.h"
 #include "support/log.h"
-#include "ui/screen.h"
 
 namespace xError {
+
+namespace {
+
+ReportHook reportHook = nullptr;
+
+}  // namespace
+
+void SetReportHook(ReportHook hook) { reportHook = hook; }
 
 std::string Prefix(int code) {
   switch (code) {
@@ -23,15 +30,7 @@ std::string Prefix(int code) {
 
 void XError(int code, const std::string& message) {
   std::string text = Prefix(code) + message;
-  // Leave a full-screen view first so the report stands on the user's screen.
-  xCrt::EndFullScreen();
-  // The whole screen with the cursor on its last row, whatever window was set.
-  xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
-  xCrt::PlaceCursor(1, xCrt::ScreenRows());
-  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
-  xCrt::WriteLineEnd();
-  xCrt::WriteText("ERROR in Unit " + text);
-  xCrt::WriteLineEnd();
+  if (reportHook) reportHook("ERROR in Unit " + text);
   // Only while the log is open: the log's own "not open" report must not recurse.
   if (xLog::logEnabled && xLog::LogOpen()) {
     xLog::xAddLog("XError aus Unit " + text);

@@ -18,6 +18,12 @@ enum LibraryCode : int {
 };
 
 std::string Prefix(int code);
+
+// Shows the report line "ERROR in Unit ..." to the user. The screen layer
+// installs it; without one the report is only logged.
+using ReportHook = void (*)(const std::string& line);
+void SetReportHook(ReportHook hook);
+
 // Shows the report, logs it while a log is open, and ends the process with
 // exit code 0 without the run's clean-up (throws platform::ProgramExit).
 [[noreturn]] void XError(int code, const std::string& message);

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "support/cp437.h"
 #include "support/strings.h"
 #include "support/xerror.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 #include "ui/windows.h"
 
 namespace xSBox {

@@ -5,16 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "platform/console.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 #include "ui/selectbox.h"
 #include "ui/windows.h"
 
@@ -175,11 +174,7 @@ void View(int mode) {
   xCrt::EndFullScreen();
 }
 
+void ViewFile() { View(kWholeFile); }
+void ViewSections() { View(kBySections); }
+
 }  // namespace xView
-
-namespace engine {
-
-void ViewFile() { xView::View(xView::kWholeFile); }
-void ViewSections() { xView::View(xView::kBySections); }
-
-}  // namespace engine

@@ -1,6 +1,6 @@
 // The read-only INI viewer of VI and V2: the whole file, or a list of its
-// sections with the lines of the one picked. The handlers of engine/handlers.h
-// are its entry points.
+// sections with the lines of the one picked. ViewFile and ViewSections are the
+// handlers the command table dispatches to.
 #pragma once
 
 #include <string>
@@ -14,6 +14,8 @@ enum Mode : int { kWholeFile = 1, kBySections = 2 };
 // full screen and leaves the screen as it was; in plain output it prints the
 // file's lines (VI) or the section names (V2).
 void View(int mode);
+void ViewFile();       // VI, V1
+void ViewSections();   // V2
 
 // Text cut and padded with blanks to exactly `cells` screen characters (a
 // UTF-8 sequence is one character).

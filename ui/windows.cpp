@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdio>
 
+#include "screen/screen.h"
 #include "support/cp437.h"
 #include "support/xerror.h"
-#include "ui/screen.h"
 
 namespace xWin {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "driver/batch.h"
-#include "driver/runstate.h"
-#include "engine/inifile_fixture.h"
 #include "platform/console.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/log.h"
-#include "ui/screen.h"
 
 namespace {
 

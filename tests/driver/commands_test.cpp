@@ -1,4 +1,4 @@
-// Command recognition, per-command options and environment references.
+// Command recognition, per-command options and environment references in tokens.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "driver/commands.h"
-#include "driver/runstate.h"
 #include "platform/console.h"
-#include "ui/screen.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -104,41 +104,6 @@ TEST_F(CommandsTest, EnvironmentReferencesFromTheFirstOptionTokenOn) {
   EXPECT_EQ(driver::Token(3), "[%QTEST_DIR%]");   // before ZA's first option token
   EXPECT_EQ(driver::Token(4), "PATH=C:\\DOS;X");
   unsetenv("QTEST_DIR");
-}
-
-TEST_F(CommandsTest, ExpandEnvironmentRefs) {
-  setenv("QTEST_A", "1", 1);
-  setenv("QTEST_NEST", "<%QTEST_A%>", 1);
-  setenv("QTEST_SELF", "x%QTEST_SELF%", 1);
-  struct Case {
-    std::string in, expected;
-    bool warns;
-  } cases[] = {
-      {"a%QTEST_A%b%QTEST_A%c", "a1b1c", false},
-      {"%QTEST_NEST%", "<1>", false},            // a value's references are replaced as well
-      {"%QTEST_MISSING% %QTEST_A%", "%QTEST_MISSING% %QTEST_A%", true},   // all undone
-      {"%QTEST_A%%%", "1%%", true},              // an empty name warns and undoes
-      {"50% off", "50% off", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    out.clear();
-    std::string text = c.in;
-    driver::ExpandEnvironmentRefs(text, 255);
-    EXPECT_EQ(text, c.warns ? c.in : c.expected);
-    EXPECT_EQ(out.find("Warnung: Enviroment Variable") != std::string::npos, c.warns);
-  }
-  // A value that brings back its own reference ends, cut to the capacity.
-  std::string text = "%QTEST_SELF%";
-  driver::ExpandEnvironmentRefs(text, 40);
-  EXPECT_LE(text.size(), 40u);
-  out.clear();
-  text = "%QTEST_MISSING%";
-  driver::ExpandEnvironmentRefs(text, 255);
-  EXPECT_EQ(out, "Warnung: Enviroment Variable QTEST_MISSING nicht gefunden !\n");
-  unsetenv("QTEST_A");
-  unsetenv("QTEST_NEST");
-  unsetenv("QTEST_SELF");
 }
 
 TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {

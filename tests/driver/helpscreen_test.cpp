@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "driver/screens.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "run/runstate.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "support/cp437.h"
 #include "support/strings.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 #include "ui/selectbox.h"
 #include "ui/terminal_replay.h"
 #include "ui/windows.h"

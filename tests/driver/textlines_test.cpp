@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/inifile_fixture.h"
+#include "run/inifile_fixture.h"
 
 namespace {
 

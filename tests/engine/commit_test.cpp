@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/outfile.h"
-#include "driver/runstate.h"
 #include "engine/inidoc.h"
-#include "inifile_fixture.h"
 #include "platform/host.h"
+#include "run/inifile_fixture.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 
 namespace {
 

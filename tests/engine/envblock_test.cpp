@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "inifile_fixture.h"
+#include "run/inifile_fixture.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "engine/envblock.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
-#include "inifile_fixture.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
 #include "support/log.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
-#include "inifile_fixture.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
 
 namespace {
 

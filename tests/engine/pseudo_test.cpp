@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "engine/handlers.h"
-#include "inifile_fixture.h"
 #include "platform/console.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
 #include "support/log.h"
 
 namespace {

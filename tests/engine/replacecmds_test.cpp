@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
-#include "inifile_fixture.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
-#include "ui/screen.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace {
 

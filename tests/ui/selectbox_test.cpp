@@ -8,10 +8,10 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "support/cp437.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 #include "ui/selectbox.h"
 #include "ui/windows.h"
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
-#include "engine/inifile_fixture.h"
 #include "platform/console.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 #include "textstore/textbase.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
 #include "ui/selectbox.h"
 #include "ui/terminal_replay.h"
+#include "ui/viewer.h"
 #include "ui/windows.h"
 
 namespace {
@@ -92,9 +92,9 @@ class ViewerTest : public testfix::IniFileTest {
     const std::string expected = Rows(xCrt::DumpScreen(true), xCrt::WhereY(), "Kommando: " + command, true);
     terminal_.clear();
     if (command == "V2")
-      engine::ViewSections();
+      xView::ViewSections();
     else
-      engine::ViewFile();
+      xView::ViewFile();
     EXPECT_EQ(xCrt::DumpScreen(true), expected);
     EXPECT_EQ(xScr::StackDepth(), 0);
     EXPECT_FALSE(xText::IsOpen());
@@ -208,7 +208,7 @@ TEST_F(ViewerTest, SectionViewWithoutSectionsIsRefusedAndNothingIsDrawn) {
   const std::string before = xCrt::DumpScreen(false);
   const int row = xCrt::WhereY();
   terminal_.clear();
-  engine::ViewSections();
+  xView::ViewSections();
   EXPECT_EQ(driver::State.lastErrorNumber, 31);
   // Only the error line is new on the screen, and no full screen was taken.
   const std::string expected = Rows(before, row, "Fehler: In Datei: TEST.INI sind keine Abschnitte vorhanden.");
@@ -233,9 +233,9 @@ TEST_F(ViewerTest, WithoutTerminalTheViewIsPrinted) {
     Load(c.command, FileOf({"[Eins]", "a=1 ~", "", "[Zwei]", "\x84=2"}));
     screen_.clear();
     if (std::string(c.command) == "V2")
-      engine::ViewSections();
+      xView::ViewSections();
     else
-      engine::ViewFile();
+      xView::ViewFile();
     EXPECT_EQ(screen_, c.printed);
     EXPECT_FALSE(xText::IsOpen());
   }

@@ -8,8 +8,8 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "screen/screen.h"
 #include "support/cp437.h"
-#include "ui/screen.h"
 #include "ui/windows.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The message routes and the error file.
-#include "driver/messages.h"
+#include "run/messages.h"
 
-#include "driver/runstate.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/log.h"
 #include "support/strings.h"
-#include "ui/screen.h"
 
 namespace driver {
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/messages.h"
-#include "driver/runstate.h"
 #include "platform/console.h"
+#include "run/messages.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/log.h"
-#include "ui/screen.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "platform/console.h"
+#include "run/runstate.h"
+#include "screen/screen.h"
 #include "support/cp437.h"
 #include "support/log.h"
 #include "textstore/textbase.h"
-#include "ui/screen.h"
 
 namespace testfix {
 

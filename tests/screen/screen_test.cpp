@@ -1,14 +1,14 @@
 // Tests of the screen model: the marked writers on cells and attributes, the
 // teletype in a small console window, shadows, status lines, and what the
 // plain and terminal sinks receive from line-mode output.
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include "ui/scrstack.h"
+#include "screen/scrstack.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of keyboard waiting with scripted keys: key texts, LastKey, flushing,
 // the end of input, and the screen shown before a full-screen wait.
-#include "ui/keyboard.h"
+#include "screen/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/console.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Keyboard waiting: key bytes from the console, the key texts of KeyWait and
 // the last-key register.
-#include "ui/keyboard.h"
+#include "screen/keyboard.h"
 
 #include "platform/console.h"
-#include "ui/screen.h"
-#include "ui/scrstack.h"
+#include "screen/screen.h"
+#include "screen/scrstack.h"
 
 namespace xKeyb {
 

@@ -1,12 +1,12 @@
 // The buffered output file. Writes go through platform::OutFile, which checks
 // every write, so a full disk can never pass for a complete file.
-#include "driver/outfile.h"
+#include "run/outfile.h"
 
 #include <string>
 #include <vector>
 
-#include "driver/runstate.h"
 #include "platform/host.h"
+#include "run/runstate.h"
 
 namespace driver {
 

@@ -1,6 +1,6 @@
 // The buffered output file: block writes at the 63,999-byte mark, appending,
 // emptying, long texts, and the temporary file as an exclusive work file.
-#include "driver/outfile.h"
+#include "run/outfile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "driver/runstate.h"
-#include "engine/inifile_fixture.h"
 #include "platform/host.h"
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
 
 namespace {
 

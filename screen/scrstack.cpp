@@ -1,13 +1,13 @@
 // The screen save stack, the cursor shape with its single last-push slot, the
 // title line and the batch progress bar.
-#include "ui/scrstack.h"
+#include "screen/scrstack.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
+#include "screen/screen.h"
 #include "support/xerror.h"
-#include "ui/screen.h"
 
 namespace xScr {
 

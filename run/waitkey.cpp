@@ -1,7 +1,7 @@
 // The key prompt of the message routes.
-#include "driver/messages.h"
-#include "ui/keyboard.h"
-#include "ui/screen.h"
+#include "run/messages.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
 
 namespace driver {
 

@@ -1,7 +1,7 @@
 // The screen model: cells, colours, the console window as a teletype, the
 // marked writers and direct output. Line-mode output is mirrored character by
 // character to the console sink; full-screen views reach it through Present.
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "support/cp437.h"
+#include "support/xerror.h"
 
 namespace xCrt {
 
@@ -581,5 +582,24 @@ void SetCursorVisible(bool visible) {
   EnsureModel();
   M.cursorVisible = visible;
 }
+
+namespace {
+
+// The library error report stands on the user's screen: a full-screen view is
+// left first, then the line goes to the last row, whatever window was set.
+void ShowLibraryError(const std::string& line) {
+  EndFullScreen();
+  SetConsoleWindow(1, 1, 80, ScreenRows());
+  PlaceCursor(1, ScreenRows());
+  SetColours(LightGrey, Black);
+  WriteLineEnd();
+  WriteText(line);
+  WriteLineEnd();
+}
+
+// Installed before main, so a report finds the screen from the first line on.
+[[maybe_unused]] const bool kLibraryErrorsShown = (xError::SetReportHook(&ShowLibraryError), true);
+
+}  // namespace
 
 }  // namespace xCrt

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/runstate.h"
+#include "run/runstate.h"
 
 namespace {
 

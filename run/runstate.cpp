@@ -1,5 +1,5 @@
 // The run-wide records and the call-line tokenizer.
-#include "driver/runstate.h"
+#include "run/runstate.h"
 
 #include "support/dos.h"
 

@@ -1,6 +1,6 @@
 // Tests of the screen save stack, the cursor-shape slot, the title line and
 // the progress bar.
-#include "ui/scrstack.h"
+#include "screen/scrstack.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/host.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace {
 

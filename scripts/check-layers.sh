@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Fails when an include points up the layers. A file in a layer folder, or in
+# the matching tests/ folder, may include headers of its own layer and of the
+# layers below it; tests/e2e includes only its own harness.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+layers=(platform support screen textstore run engine ui driver)
+
+rank() {
+  local i
+  for i in "${!layers[@]}"; do
+    [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }
+  done
+  echo -1
+}
+
+status=0
+for dir in "${layers[@]}" e2e; do
+  for base in "$dir" "tests/$dir"; do
+    [ -d "$base" ] || continue
+    if [ "$dir" = e2e ]; then own=${#layers[@]}; else own=$(rank "$dir"); fi
+    while IFS=: read -r file line text; do
+      target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include "([^"/]+)\/.*/\1/' <<<"$text")
+      if [ "$dir" = e2e ]; then
+        [ "$target" = e2e ] && continue
+        echo "$file:$line: e2e tests run the binary, not the layers: $text"
+        status=1
+        continue
+      fi
+      r=$(rank "$target")
+      if [ "$r" -lt 0 ]; then
+        echo "$file:$line: include of no layer: $text"
+        status=1
+      elif [ "$r" -gt "$own" ]; then
+        echo "$file:$line: $dir includes upward into $target: $text"
+        status=1
+      fi
+    done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include "[^"/]+/' "$base"/*.cpp "$base"/*.h 2>/dev/null || true)
+  done
+done
+[ "$status" -eq 0 ] && echo "layers: no include points up"
+exit "$status"
