@@ -155,21 +155,18 @@ void ExecuteCommand() {
 
   const std::string& ini = Token(1);
   if (!xDos::FileExists(ini)) {
-    ReportError(kErrFileMissing, ini);
-    SetErrorNumber(12);
+    ReportError(kErrFileMissing, ini, 12);
     return;
   }
   if (xDos::FileAttributes(ini) & 1) {
-    ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.");
-    SetErrorNumber(11);
+    ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", 11);
     return;
   }
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   if (!Options.quiet && !Options.quietPlus)
     xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $" + ini + "% ");
   if (!(FreeSpace > 512000)) {
-    ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.");
-    SetErrorNumber(10);
+    ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", 10);
     return;
   }
   engine::LoadIniDocument();

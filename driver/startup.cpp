@@ -45,7 +45,7 @@ std::string JoinCallLine(const std::vector<std::string>& words) {
 }
 
 // Sets up the work-file names; false when TEMP names a missing directory
-// (the run is then over).
+// (the run is then over, as for a path not found).
 bool SetUpWorkFiles() {
   TempFileName = "INI-" + xDos::RandomName(4) + ".TMP";
   std::string temp = platform::GetEnv("TEMP");
@@ -133,7 +133,7 @@ void Run(int argc, char** argv) {
 
   TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
   ShowBanner();
-  if (!SetUpWorkFiles()) return;
+  if (!SetUpWorkFiles()) throw platform::ProgramExit{platform::kPathNotFound};
 
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
@@ -190,6 +190,7 @@ int Main(int argc, char** argv) {
   try {
     try {
       Run(argc, argv);
+      code = State.exitStatus;
     } catch (const std::bad_alloc&) {
       // Lack of memory ends the run like any other run-time error.
       platform::RunTimeError(203, "memory", "");

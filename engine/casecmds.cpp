@@ -88,9 +88,8 @@ void ConvertLineCase(const std::string& mode) {
     Info(named);
     return;
   }
-  driver::SetErrorNumber(42);
   driver::ReportError(driver::kErrText,
-                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named));
+                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named), 42);
 }
 
 }  // namespace engine

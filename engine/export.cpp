@@ -75,8 +75,7 @@ void ExportLinesToFile() {
   }
   const bool targetExists = xDos::FileExists(target);
   if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::SetErrorNumber(22);
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."));
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."), 22);
     return;
   }
 

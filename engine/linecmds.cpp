@@ -59,7 +59,7 @@ void ReportLineNotFound(const std::string& linePattern) {
   if (driver::Options.force)
     driver::ShowInfo(text);
   else
-    driver::ReportError(driver::kErrText, text);
+    driver::ReportError(driver::kErrText, text, 42);
 }
 
 void AppendLine() {

@@ -18,7 +18,9 @@ namespace {
 
 void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
 
-void Error(const std::string& text) { driver::ReportError(driver::kErrText, xConvert::Cut255(text)); }
+void Error(const std::string& text, int number = 0) {
+  driver::ReportError(driver::kErrText, xConvert::Cut255(text), number);
+}
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
@@ -81,7 +83,7 @@ void ReplaceInLines(const std::string& replacement) {
     if (driver::Options.force)
       Info(text);
     else
-      Error(text);
+      Error(text, 42);
   }
 }
 

@@ -109,8 +109,7 @@ void SectionToFile() {
   }
   const bool targetExists = xDos::FileExists(name);
   if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::SetErrorNumber(22);
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."));
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."), 22);
     return;
   }
   // The sections go to the temporary file first, so that a target that is

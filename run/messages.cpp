@@ -30,33 +30,39 @@ void ShowInfo(const std::string& message) {
   if (State.logActive) xLog::xAddLog(WithoutMarks(text));
 }
 
-void ReportError(int kind, const std::string& text) {
+void ReportError(int kind, const std::string& text, int number) {
   std::string message;
+  int kindNumber = 0;
   switch (kind) {
     case kErrSectionPresent:
       message = "Abschnitt: " + text + " ist bereits vorhanden.";
-      SetErrorNumber(40);
+      kindNumber = 40;
       break;
     case kErrSectionMissing:
       message = "Abschnitt: " + text + " ist nicht vorhanden.";
-      SetErrorNumber(41);
+      kindNumber = 41;
       break;
     case kErrFileMissing:
       message = "Datei: " + xConvert::UpperCase(text) + " nicht gefunden.";
-      SetErrorNumber(21);
+      kindNumber = 21;
       break;
     case kErrNoFileAssigned:
       message = "Keine Dateizuweisung mit @DATEINAME erfolgt. (" + xConvert::UpperCase(text) + ")";
-      SetErrorNumber(20);
+      kindNumber = 20;
       break;
     case kErrSectionNotUnique:
       message = "Abschnittsname mu\xE1 eindeutig sein. (" + xConvert::UpperCase(text) + ")";
-      SetErrorNumber(43);
+      kindNumber = 43;
       break;
     default:
       message = text;
       break;
   }
+  if (number == 0) number = kindNumber;
+  if (number != 0) SetErrorNumber(number);
+  // An error with no number of its own exits 99, not with a number left
+  // over from an earlier line.
+  if (!State.forceOverride) State.exitStatus = number != 0 ? number : 99;
   message = xConvert::Cut255(message);
   if (!Options.quiet) {
     if (Options.noErrorBeep)

@@ -18,7 +18,9 @@ enum ErrorKind : int {
 };
 
 void ShowInfo(const std::string& text);
-void ReportError(int kind, const std::string& text);
+// `number` is the error's own number where the kind brings none (0: none);
+// an error without any number counts as 99 for the exit status.
+void ReportError(int kind, const std::string& text, int number = 0);
 void ShowWarningLine(const std::string& text);
 void WriteErrorRecord(const std::string& text);
 void SetErrorNumber(int number);     // lastErrorNumber := number

@@ -32,6 +32,10 @@ struct RunState {
   int fileMode = 1;                  // 1: one INI file, 2: an INI list
   int firstOptionToken = 1;
   std::uint16_t lastErrorNumber = 0;
+  // The run's exit status: the number of the last error shown as "Fehler: ",
+  // 0 while there was none. Warnings under /F+ and /F- and information lines
+  // leave it alone.
+  int exitStatus = 0;
   bool logActive = false;
   bool errorFileUsed = false;
   bool forceOverride = false;

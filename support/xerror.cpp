@@ -36,7 +36,7 @@ void XError(int code, const std::string& message) {
     xLog::xAddLog("XError aus Unit " + text);
     xLog::xCloseLog();
   }
-  throw platform::ProgramExit{0};
+  throw platform::ProgramExit{1};
 }
 
 }  // namespace xError

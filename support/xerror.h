@@ -25,7 +25,7 @@ using ReportHook = void (*)(const std::string& line);
 void SetReportHook(ReportHook hook);
 
 // Shows the report, logs it while a log is open, and ends the process with
-// exit code 0 without the run's clean-up (throws platform::ProgramExit).
+// exit code 1 without the run's clean-up (throws platform::ProgramExit).
 [[noreturn]] void XError(int code, const std::string& message);
 
 }  // namespace xError

@@ -44,7 +44,7 @@ e2e::Result RunBatch(const TempDir& dir, const std::string& control, std::vector
   dir.write("ctrl.txt", control);
   args.insert(args.begin(), "/Bctrl.txt");
   e2e::Result r = e2e::Run(dir, args, env);
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   return r;
 }
@@ -150,7 +150,7 @@ TEST(Batch, LineStartingWithABlankHasAnEmptyIniName) {
 TEST(Batch, MissingControlFileIsOneError) {
   TempDir dir;
   const e2e::Result r = e2e::Run(dir, {"/Bfehlt.txt"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 21);
   EXPECT_EQ(e2e::Lines(r.out), Lines{"Fehler: Datei: FEHLT.TXT nicht gefunden."});
 }
 

@@ -43,7 +43,7 @@ TEST(Foundation, MissingTempDirectoryAbortsTheRun) {
   TempDir dir;
   dir.write("W.INI", "[A]\n");
   auto r = e2e::Run(dir, {"W.INI", "ZA", "[A]", "x=1", "/L"}, {{"TEMP", dir.file("gibtsnicht")}});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{
                               "Warnung: TEMP-Verzeichnis " + dir.file("gibtsnicht") + " ist nicht vorhanden !",
                               "",
@@ -56,7 +56,7 @@ TEST(Foundation, MissingTempDirectoryAbortsTheRun) {
 TEST(Foundation, UnknownCommandShowsTwoErrorLinesAndTheSummary) {
   TempDir dir;
   auto r = e2e::Run(dir, {"TEST.INI", "QQ", "[A]"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 99);
   auto lines = e2e::Lines(r.out);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Fehler: Orginal Aufrufparameter : TEST.INI QQ [A]",
@@ -71,7 +71,7 @@ TEST(Foundation, UnknownCommandShowsTwoErrorLinesAndTheSummary) {
 TEST(Foundation, QuietSendsErrorsToTheErrorFile) {
   TempDir dir;
   auto r = e2e::Run(dir, {"TEST.INI", "QQ", "/Q"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 99);
   auto lines = Lines(r.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Achtung: Es sind Fehler aufgetreten, siehe Details in Datei : QUENDAL.ERR ");
@@ -99,7 +99,7 @@ TEST(Foundation, QuietSendsErrorsToTheErrorFile) {
 TEST(Foundation, QuietPlusHidesTheSummaryButNotErrors) {
   TempDir dir;
   auto r = e2e::Run(dir, {"TEST.INI", "QQ", "/Q+"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 99);
   EXPECT_EQ(Lines(r.out).size(), 2u);
   EXPECT_EQ(r.out.find("Laufzeit"), std::string::npos);
   EXPECT_EQ(r.out.find("Programm Ende"), std::string::npos);
@@ -128,7 +128,7 @@ TEST(Foundation, LogOptionOpensTheLog) {
 TEST(Foundation, SecondLogOptionIsALibraryError) {
   TempDir dir;
   auto r = e2e::Run(dir, {"W.INI", "QQ", "/L", "/Lb.log"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("ERROR in Unit xLog : xOpenLog: Logdatei ist bereits ge\xC3\xB6" "ffnet !\n"),
             std::string::npos)
       << r.out;
@@ -160,7 +160,7 @@ TEST(Foundation, FailedLogWriteKeepsTheLinesWrittenBefore) {
 TEST(Foundation, MissingIniFileIsReportedUpperCased) {
   TempDir dir;
   auto r = e2e::Run(dir, {"fehlt.ini", "ZA", "[A]", "x=1"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 12);
   EXPECT_EQ(Lines(r.out), std::vector<std::string>{"Fehler: Datei: FEHLT.INI nicht gefunden."});
 }
 

@@ -110,9 +110,12 @@ Result RunProgram(const TempDir& dir, const std::vector<std::string>& argStrings
                   const std::map<std::string, std::string>& env, const std::string& input) {
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe(outPipe) || pipe(errPipe) || pipe(inPipe)) throw std::runtime_error("pipe");
-  std::vector<std::string> envStrings = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir.path().string(),
-                                         "LANG=C.UTF-8", "TZ=UTC"};
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::map<std::string, std::string> all = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", dir.path().string()}, {"LANG", "C.UTF-8"}, {"TZ", "UTC"}};
+  // A test's own value replaces the pinned one.
+  for (const auto& [k, v] : env) all[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : all) envStrings.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -156,6 +159,14 @@ std::vector<std::string> Lines(const std::string& out) {
       lines[lines.size() - 3].rfind("Laufzeit: ", 0) == 0)
     lines.resize(lines.size() - 3);
   return lines;
+}
+
+bool ShowsError(const std::string& out) {
+  std::istringstream s(out);
+  std::string line;
+  while (std::getline(s, line))
+    if (line.find("Fehler: ") != std::string::npos || line.rfind("Achtung: Es sind Fehler", 0) == 0) return true;
+  return false;
 }
 
 }  // namespace e2e

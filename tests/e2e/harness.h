@@ -33,7 +33,7 @@ class TempDir {
 };
 
 // Runs quendal with args in dir. The environment holds only PATH, HOME=dir,
-// LANG=C.UTF-8, TZ=UTC and the extra variables; standard input is `input`
+// LANG=C.UTF-8, TZ=UTC and the extra variables (which may replace those); standard input is `input`
 // (empty: end of input at once), standard output and error are pipes.
 Result Run(const TempDir& dir, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env = {}, const std::string& input = "");
@@ -45,5 +45,11 @@ Result RunProgram(const TempDir& dir, const std::vector<std::string>& argv,
 
 // Output lines without the banner (the first two lines) and the run summary.
 std::vector<std::string> Lines(const std::string& out);
+
+// True when an output line shows an error ("Fehler: ") or, under /Q, the
+// notice that errors went to the error file. A run without batch warnings
+// exits non-zero exactly when this holds; the exact numbers have tests of
+// their own.
+bool ShowsError(const std::string& out);
 
 }  // namespace e2e

@@ -41,7 +41,7 @@ TEST(IniList, EveryEntryRunsAndSkippedLinesAndMissingEntriesDoNotStopTheList) {
   // A blank before ";" makes an entry, not a comment; LF and CR LF lines mix.
   dir.write("liste.txt", "; Kommentar\r\nA.INI\r\n\r\n   \r\n ;kein Kommentar\r\nFEHLT.INI\nB.INI");
   const e2e::Result r = e2e::Run(dir, {"@liste.txt", "ZA", "[S]", "neu=1"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 12);
   EXPECT_EQ(e2e::Lines(r.out),
             (Lines{"Hole INI-Dateiname aus Liste: liste.txt ", kDoubleRule,
                    Status("A.INI", 3, 1), "Zeile: neu=1 unter Abschnitt [S] angehangen.", kSingleRule,
@@ -101,7 +101,7 @@ TEST(IniList, MissingListFileIsOneErrorAndNothingRuns) {
     TempDir dir;
     dir.write("A.INI", "[S]\n");
     const e2e::Result r = e2e::Run(dir, {c.argument, "ZA", "[S]", "a=1"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 21);
     EXPECT_EQ(e2e::Lines(r.out), Lines{c.message});
     EXPECT_EQ(dir.read("A.INI"), "[S]\n");
   }

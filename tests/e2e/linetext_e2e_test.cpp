@@ -28,7 +28,7 @@ void RunCalls(const std::vector<Call>& calls) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "TEST.INI");
     const e2e::Result r = e2e::Run(dir, args);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(e2e::Lines(r.out), c.lines);
     EXPECT_EQ(dir.read("TEST.INI"), c.after);

@@ -26,7 +26,7 @@ Lines RunOn(const TempDir& dir, const std::string& before, std::vector<std::stri
   dir.write("TEST.INI", before);
   args.insert(args.begin(), "TEST.INI");
   const e2e::Result r = e2e::Run(dir, args, env);
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   return e2e::Lines(r.out);
 }

@@ -277,7 +277,7 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
 TEST_F(TerminalTest, BannerAndErrorLinesInTheirColours) {
   StartShell();
   RunQuendal("X.INI QQ");
-  ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+  ASSERT_TRUE(WaitForText("ENDE:99")) << ScreenText();
   // With -e the pane comes back with its colours as SGR sequences.
   const std::string pane = Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out;
   EXPECT_NE(pane.find("\x1b[97m\x1b[44m Quendal 1.44"), std::string::npos) << pane;   // white on blue
@@ -287,7 +287,7 @@ TEST_F(TerminalTest, BannerAndErrorLinesInTheirColours) {
   // NO_COLOR: the same run without any colour.
   StartShell({{"NO_COLOR", "1"}});
   RunQuendal("X.INI QQ");
-  ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+  ASSERT_TRUE(WaitForText("ENDE:99")) << ScreenText();
   const std::string plain = Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out;
   EXPECT_NE(plain.find("Fehler: Orginal Aufrufparameter"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\x1b[41m"), std::string::npos) << plain;

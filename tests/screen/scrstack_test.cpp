@@ -120,7 +120,7 @@ TEST_F(ScrStackTest, SixteenthPushEndsTheProgram) {
   } catch (const platform::ProgramExit& e) {
     code = e.code;
   }
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   EXPECT_NE(output_.find("ERROR in Unit xScr : Scrmax erreicht"), std::string::npos) << output_;
   EXPECT_EQ(xScr::StackDepth(), 15);
 }

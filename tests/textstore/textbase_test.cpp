@@ -271,7 +271,7 @@ TEST_F(TextBaseTest, ReadingAClosedBaseIsALibraryError) {
         xText::ReadLine(1);
       FAIL() << "read of a closed base went on";
     } catch (const platform::ProgramExit& e) {
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
     }
   }
   EXPECT_NE(xCrt::DumpScreen().find("ERROR in Unit xText : Use OpenTextBase !"), std::string::npos);
@@ -285,7 +285,7 @@ TEST_F(TextBaseTest, MissingTextFileIsALibraryError) {
     xText::SetTextFile("gone.ini");
     FAIL() << "missing file was accepted";
   } catch (const platform::ProgramExit& e) {
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, 1);
   }
   fs::current_path(before);
   EXPECT_NE(xCrt::DumpScreen().find("ERROR in Unit xText : Datei : gone.ini nicht gefunden."),

@@ -373,7 +373,7 @@ TEST_F(SelectBoxTest, RunningBeforeSetSelectAttribEndsTheProgram) {
     xSBox::ListBrowse(window_, 1, 10, Items());
     ADD_FAILURE() << "the program did not end";
   } catch (const platform::ProgramExit& e) {
-    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.code, 1);
   }
   const std::string shown = output_ + xCrt::DumpScreen();
   EXPECT_NE(shown.find("ERROR in Unit xSBox : SetSelectAttrib vergessen !"), std::string::npos) << shown;

@@ -60,7 +60,7 @@ class WindowsTest : public ::testing::Test {
     try {
       f();
     } catch (const platform::ProgramExit& e) {
-      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.code, 1);
       return output_ + xCrt::DumpScreen();
     }
     ADD_FAILURE() << "the program did not end";
