@@ -2,7 +2,9 @@
 // sections up. This is the one place that says what a section header is.
 #include "engine/inidoc.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/wildcard.h"
 #include "run/messages.h"
@@ -47,13 +49,6 @@ bool IsHeader(const std::string& trimmed, bool netCfg) {
   return netCfg ? (c != '\t' && c != ' ' && c != ';') : c == '[';
 }
 
-void ReportSectionLimit() {
-  xCrt::WriteLineEnd();
-  driver::ReportError(driver::kErrText, "Die Maximale Anzahl von " + std::to_string(kMaxSections) +
-                                            " Abschnitten wurde erreicht.");
-  driver::SetErrorNumber(13);
-}
-
 }  // namespace
 
 bool WholeFileMode() { return driver::Token(3) == kWholeFileParameter; }
@@ -63,16 +58,19 @@ void LoadIniDocument() {
   xText::SetTextFile(driver::Token(1));
   xText::BuildTextIndex();
   MatchList.MatchCount = 0;
+  MatchList.Entries.resize(1);
   const std::int32_t lines = xText::LineCount();
   WriteStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
 
   xText::OpenTextBase();
   SectionIndex.Count = 0;
+  SectionIndex.Entries.resize(1);
   if (WholeFileMode()) {
-    SectionEntry& whole = SectionIndex.Entries[1];
+    SectionEntry whole;
     whole.Name = kWholeFileName;
     whole.FirstLine = 1;
     whole.LastLine = lines < 1 ? 1 : lines;
+    SectionIndex.Entries.push_back(whole);
     SectionIndex.Count = 1;
     WriteStatus(" ohne Abschnitte", true);
     xText::CloseTextBase();
@@ -88,18 +86,12 @@ void LoadIniDocument() {
     // TAB is no blank here: a TAB before "[" keeps the line from being a header.
     const std::string trimmed = xConvert::ReplaceChar(xConvert::TrimBoth(line), '\t', ' ');
     if (!IsHeader(trimmed, netCfg)) continue;
-    if (SectionIndex.Count == kMaxSections) {
-      // The header that does not fit starts the part that belongs to no
-      // section, so no command on section 400 can touch it.
-      SectionIndex.Entries[kMaxSections].LastLine = n - 1;
-      ReportSectionLimit();
-      xText::CloseTextBase();
-      return;
-    }
     if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = n - 1;
-    SectionEntry& entry = SectionIndex.Entries[++SectionIndex.Count];
+    SectionEntry entry;
     entry.Name = SectionKey(xConvert::TrimRight(trimmed));
     entry.FirstLine = n;
+    SectionIndex.Entries.push_back(std::move(entry));
+    ++SectionIndex.Count;
   }
   if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = lines;
   WriteStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
@@ -108,26 +100,27 @@ void LoadIniDocument() {
 
 SectionFound FindSection(std::string_view name) {
   MatchList.MatchCount = 0;
+  MatchList.Entries.resize(1);
   if (name == kWholeFileParameter) {
     if (SectionIndex.Count < 1) return {};
     MatchList.MatchCount = 1;
-    MatchList.Entries[1] = 1;
+    MatchList.Entries.push_back(1);
     return {true, 1};
   }
   const std::string key = SectionKey(name);
   for (int i = 1; i <= SectionIndex.Count; ++i) {
-    if (WildcardMatch(key, SectionIndex.Entries[i].Name)) MatchList.Entries[++MatchList.MatchCount] = i;
+    if (!WildcardMatch(key, SectionIndex.Entries[i].Name)) continue;
+    MatchList.Entries.push_back(i);
+    ++MatchList.MatchCount;
   }
   if (MatchList.MatchCount == 0) return {};
   return {true, MatchList.Entries[1]};
 }
 
 bool IsMatched(int s) {
-  for (int k = 1; k <= MatchList.MatchCount; ++k) {
-    if (MatchList.Entries[k] == s) return true;
-    if (MatchList.Entries[k] > s) break;
-  }
-  return false;
+  // Ascending, so a walk over many thousand sections stays fast.
+  const auto begin = MatchList.Entries.begin() + 1;
+  return std::binary_search(begin, begin + MatchList.MatchCount, s);
 }
 
 }  // namespace engine

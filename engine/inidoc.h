@@ -2,15 +2,14 @@
 // plus the table of its sections, and the section lookup by name or pattern.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
-constexpr int kMaxSections = 400;
 constexpr std::size_t kSectionNameMax = 60;
 // The name of the one section that whole-file mode ("????") makes.
 inline constexpr const char* kWholeFileName = "INI ohne Abschnitte";
@@ -21,16 +20,17 @@ struct SectionEntry {
   std::int32_t LastLine = 0;   // the line before the next header, or the file's last line
 };
 
-// Entries[1..Count] are valid, in file order; Entries[0] is unused.
+// Entries[1..Count] are valid, in file order; Entries[0] is unused. The table
+// grows with the file: every header is a section.
 struct SectionTable {
   int Count = 0;
-  std::array<SectionEntry, kMaxSections + 1> Entries;
+  std::vector<SectionEntry> Entries = std::vector<SectionEntry>(1);
 };
 
 // The sections the last FindSection selected: Entries[1..MatchCount], ascending.
 struct MatchTable {
   int MatchCount = 0;
-  std::array<int, kMaxSections + 1> Entries{};
+  std::vector<int> Entries = std::vector<int>(1);
 };
 
 extern SectionTable SectionIndex;

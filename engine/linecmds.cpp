@@ -47,7 +47,8 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
     }
     next = section.LastLine + 1;
   }
-  // Lines behind the last indexed section when the table ran full.
+  // Lines behind the last section (none: the last section ends the file),
+  // or the whole file when it has no section.
   WriteRawLines(next, xText::LineCount());
   EndRewrite();
 }

@@ -101,19 +101,24 @@ TEST_F(IniDocTest, ReportsLinesAndSectionsOnTheStatusLine) {
   }
 }
 
-TEST_F(IniDocTest, StopsAtThe401stHeader) {
+TEST_F(IniDocTest, EveryHeaderIsASectionBeyondTheFourHundredth) {
   std::string bytes;
-  for (int i = 1; i <= 402; ++i) bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 501; ++i) bytes += "[S" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
   Load(bytes);
-  ASSERT_EQ(engine::SectionIndex.Count, 400);
-  EXPECT_EQ(engine::SectionIndex.Entries[400].Name, "[S400]");
-  EXPECT_EQ(engine::SectionIndex.Entries[400].FirstLine, 799);
-  // The header that did not fit belongs to no section.
+  ASSERT_EQ(engine::SectionIndex.Count, 501);
+  EXPECT_EQ(engine::SectionIndex.Entries[401].Name, "[S401]");
   EXPECT_EQ(engine::SectionIndex.Entries[400].LastLine, 800);
-  EXPECT_EQ(driver::State.lastErrorNumber, 13);
-  EXPECT_EQ(TakeScreenLines(),
-            (std::vector<std::string>{"mit 805 Zeilen", "Fehler: Die Maximale Anzahl von 400 Abschnitten wurde erreicht."}));
+  EXPECT_EQ(engine::SectionIndex.Entries[501].FirstLine, 1001);
+  EXPECT_EQ(engine::SectionIndex.Entries[501].LastLine, 1003);
+  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"mit 1003 Zeilen und 501 Abschnitten"});
   EXPECT_FALSE(xText::IsOpen());
+  // The match list grows as well: every section behind [S4] that begins so.
+  const engine::SectionFound found = engine::FindSection("[s4?");
+  EXPECT_EQ(found.first, 4);
+  EXPECT_EQ(engine::MatchList.MatchCount, 1 + 10 + 100);
+  EXPECT_TRUE(engine::IsMatched(499));
+  EXPECT_FALSE(engine::IsMatched(500));
 }
 
 TEST_F(IniDocTest, FourHundredSectionsWithABracketInTheLastAreNoOverflow) {

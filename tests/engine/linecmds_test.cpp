@@ -225,13 +225,14 @@ TEST_F(SectionWalkTest, UntouchedLinesStayByteIdentical) {
   EXPECT_EQ(Read("TEST.INI"), ";c\r\n[A]\r\n" + longLine + "\r\nt=\ta\t\r\nctl=z\r\nx=2" + rest);
 }
 
-TEST_F(SectionWalkTest, LinesBehindAFullTableAreCarriedOver) {
+TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
   std::string head;
   for (int i = 1; i <= 399; ++i) head += "[S" + std::to_string(i) + "]\r\n";
-  const std::string tail = "[S401]\r\nk=2\r\n";
+  const std::string tail = "[S401]\r\nk=2\r\n[S5]\r\n";
   Call(head + "[S400]\r\nk=1\r\n" + tail, {"TEST.INI", "ZL", "[S40?", "?"}, engine::DeleteLines);
-  EXPECT_EQ(Read("TEST.INI"), head.substr(0, head.find("[S40]")) + head.substr(head.find("[S41]")) + tail);
-  EXPECT_EQ(driver::State.lastErrorNumber, 13);
+  // [S40], [S400] and [S401] go, whole; the section behind them stays.
+  EXPECT_EQ(Read("TEST.INI"), head.substr(0, head.find("[S40]")) + head.substr(head.find("[S41]")) + "[S5]\r\n");
+  EXPECT_EQ(driver::State.lastErrorNumber, 0);
 }
 
 TEST_F(SectionWalkTest, FilesBeyond65535Lines) {
@@ -251,7 +252,7 @@ TEST_F(SectionWalkTest, WalkHandsOnlySelectedSectionsToTheTreatment) {
     SetTokens({"TEST.INI", "ZL", "[?", "x"});
     engine::LoadIniDocument();
     engine::FindSection("[A]");
-    engine::MatchList.Entries[2] = 3;
+    engine::MatchList.Entries.push_back(3);
     engine::MatchList.MatchCount = 2;
     treated.clear();
   };
