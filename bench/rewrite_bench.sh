@@ -19,7 +19,7 @@ echo "file: $lines lines in $sections sections, $size bytes"
 
 now() { date +%s.%N; }
 best_cp=999999 best_sync=999999 best_ze=999999 rss=0
-mid=$((sections / 2)); (( mid > 200 )) && mid=200   # only 400 sections are indexed
+mid=$((sections / 2))
 for i in $(seq "$runs"); do
   sync
   t0=$(now); cp "$work/big.ini" "$work/copy.ini"; t1=$(now)

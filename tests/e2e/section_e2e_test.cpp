@@ -175,4 +175,35 @@ TEST(TransferCommands, BlockOnTopOfTheFile) {
   EXPECT_EQ(dir.read("TEST.INI"), "[A]\r\n");
 }
 
+// Every header is a section, however many a file holds.
+TEST(SectionCommands, FileOfFiveHundredAndOneSections) {
+  TempDir dir;
+  std::string ini;
+  for (int i = 1; i <= 501; ++i) ini += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  const std::string status = Status(1003, 501);
+
+  EXPECT_EQ(RunOn(dir, ini, {"ZE", "[S450]", "k=?", "k=neu"}),
+            (Lines{status, "Zeile: k=450 unter Abschnitt [S450] in k=neu ge\xC3\xA4ndert."}));
+  std::string after = ini;
+  after.replace(after.find("[S450]\nk=450\n"), 13, "[S450]\nk=neu\n");
+  EXPECT_EQ(dir.read("TEST.INI"), after);
+
+  EXPECT_EQ(RunOn(dir, after, {"AA", "[s500]"}), (Lines{status, "Fehler: Abschnitt: [s500] ist bereits vorhanden."}));
+  EXPECT_EQ(dir.read("TEST.INI"), after);
+
+  EXPECT_EQ(RunOn(dir, after, {"AL", "[S499]"}), (Lines{status, "Abschnitt: [S499] gel\xC3\xB6scht."}));
+  std::string deleted = after;
+  deleted.erase(deleted.find("[S499]\n"), 13);
+  EXPECT_EQ(dir.read("TEST.INI"), deleted);
+
+  // Without a terminal V2 prints the section list: all 500 that are left.
+  const Lines listed = RunOn(dir, deleted, {"V2"});
+  ASSERT_EQ(listed.size(), 2u + 500u);
+  EXPECT_EQ(listed[1], "Kommando: V2");
+  EXPECT_EQ(listed[2], "[S1]");
+  EXPECT_EQ(listed[499], "[S498]");
+  EXPECT_EQ(listed[500], "[S500]");
+  EXPECT_EQ(listed[501], "[S501]");
+}
+
 }  // namespace

@@ -203,6 +203,21 @@ TEST_F(ViewerTest, SectionViewShowsTheSectionAndEscapeReturnsToTheListFromItsSta
   EXPECT_EQ(list.Text(5, 42, 80), Repeat(kDesk, 39));
 }
 
+TEST_F(ViewerTest, SectionListReachesEverySectionOfALongFile) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 501; ++i) {
+    lines.push_back("[S" + std::to_string(i) + "]");
+    lines.push_back("k=" + std::to_string(i));
+  }
+  Load("V2", FileOf(lines));
+  // End takes the bar to the last section; Enter opens it.
+  const auto frames = View("V2", kEnd + kEnter);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].Text(4, 8, 29), "╒═╡Abschnitt: [S501] ╞");
+  EXPECT_EQ(frames[0].Text(5, 9, 14), "[S501]");
+  EXPECT_EQ(frames[0].Text(6, 9, 13), "k=501");
+}
+
 TEST_F(ViewerTest, SectionViewWithoutSectionsIsRefusedAndNothingIsDrawn) {
   Load("V2", FileOf({"a=1", "b=2"}));
   const std::string before = xCrt::DumpScreen(false);
