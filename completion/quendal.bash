@@ -91,7 +91,8 @@ _quendal() {
   _quendal_split "${COMP_LINE:0:COMP_POINT}"
   local -a words=("${_quendal_words[@]}")
   local n=$((${#words[@]} - 1)) cur=${words[-1]} raw=$_quendal_raw
-  local command=${words[2]^^} netcfg=0 w
+  local command=${words[2]-} netcfg=0 w
+  command=${command^^}
   # /NETCFG usually stands at the end of the line, behind the cursor.
   _quendal_split "$COMP_LINE"
   for w in "${_quendal_words[@]:1}"; do [[ ${w^^} == /NETCFG ]] && netcfg=1; done
@@ -115,7 +116,7 @@ _quendal() {
     local -a commands
     read -r -a commands <<<"$_quendal_commands"
     _quendal_offer "$cur" "${commands[@]}"
-  elif [[ $n -eq 3 && " BA XX VI V1 V2 " != *" $command "* && ${words[1]} != *@* ]]; then
+  elif [[ $n -eq 3 && " BA XX VI V1 V2 " != *" $command "* && ${words[1]-} != *@* ]]; then
     local -a sections
     mapfile -t sections < <(_quendal_sections "${words[1]}" "$netcfg")
     _quendal_offer "${cur}" "${sections[@]}"

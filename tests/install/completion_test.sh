@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Bash completion: each case is a line typed up to the cursor and the words
+# the shell splits it into, with the replies the completion must give.
+set -uo pipefail
+source_dir=$1
+source "$source_dir/completion/quendal.bash" || exit 1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+# Headers the program reads and lines it does not: a byte-order mark, CR LF,
+# blanks around a header, a tab in front of "[", a value holding "[".
+printf '\xEF\xBB\xBF[windows]\r\nload=\r\n  [MS Word 2.0]  \r\n\t[tab]\r\nx=[no]\r\n[A$B]\r\n[Desktop]\r\n' >app.ini
+printf 'Link Support\n  Buffers 4\n;comment\nProtocol IPX\n' >net.cfg
+touch out.txt job.txt 'my file.txt'
+mkdir sub
+
+failures=0
+# check LINE WORDS EXPECTED [POINT CWORD]: WORDS is how the shell splits the
+# line (it also breaks at "="), EXPECTED the replies, one per line, in order;
+# the cursor stands at the end unless POINT and the index CWORD of its word
+# are given.
+check() {
+  local line=$1 expected=$3
+  local -a COMP_WORDS
+  read -r -a COMP_WORDS <<<"$2"
+  [[ $line == *' ' ]] && COMP_WORDS+=('')
+  COMP_LINE=$line COMP_POINT=${4:-${#line}} COMP_CWORD=${5:-$((${#COMP_WORDS[@]} - 1))}
+  COMPREPLY=()
+  _quendal
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}")
+  [[ ${#COMPREPLY[@]} -eq 0 ]] && got=''
+  if [[ $got != "$expected" ]]; then
+    printf 'FAIL: [%s]\n  expected: %s\n  got:      %s\n' "$line" "${expected//$'\n'/ }" "${got//$'\n'/ }"
+    failures=$((failures + 1))
+  fi
+}
+
+z_commands=$'ZA\nZL\nZE\nZGG\nZGR\nZKK\nZKL\nZGI\nZIG\nZKI\nZIK\nZGK\nZKG\nZW\nZWX\nZWN\nZX\nZXE\nZSL\nZSE'
+sections=$'[windows]\n"[MS Word 2.0]"\n\'[A$B]\'\n[Desktop]\n"????"'
+
+check 'quendal app.ini z'            'quendal app.ini z'            "$z_commands"
+check 'quendal app.ini zx'           'quendal app.ini zx'           $'ZX\nZXE'
+check 'quendal app.ini ZA '          'quendal app.ini ZA'           "$sections"
+check 'quendal app.ini ze [d'        'quendal app.ini ze [d'        '[Desktop]'
+check 'quendal app.ini ZA "[ms'      'quendal app.ini ZA "[ms'      '"[MS Word 2.0]"'
+check 'quendal app.ini AU [w'        'quendal app.ini AU [w'        '[windows]'
+check 'quendal net.cfg ZL  /NETCFG'  'quendal net.cfg ZL  /NETCFG'  $'"Link Support"\n"Protocol IPX"\n"????"' 19 3
+check 'quendal net.cfg ZL '          'quendal net.cfg ZL'           '"????"'
+check 'quendal app.ini BA '          'quendal app.ini BA'           ''
+check 'quendal app.ini VI '          'quendal app.ini VI'           ''
+check 'quendal @list.txt ZA '        'quendal @list.txt ZA'         ''
+check 'quendal missing.ini ZA '      'quendal missing.ini ZA'       ''
+check 'quendal app.ini AX [a] @o'    'quendal app.ini AX [a] @o'    '@out.txt'
+check 'quendal app.ini AX [a] @s'    'quendal app.ini AX [a] @s'    '@sub/'
+check 'quendal app.ini AX [a] @my'   'quendal app.ini AX [a] @my'   '@"my file.txt"'
+check 'quendal app.ini ZX [a] k=? @o' 'quendal app.ini ZX [a] k = ? @o' '@out.txt'
+check 'quendal app.ini ZE [a] k=va'  'quendal app.ini ZE [a] k = va' ''
+check 'quendal @o'                   'quendal @o'                   '@out.txt'
+check 'quendal /Bj'                  'quendal /Bj'                  '/Bjob.txt'
+check 'quendal app.ini ZA [a] x /lo' 'quendal app.ini ZA [a] x /lo' '/lout.txt'
+check 'quendal /e'                   'quendal /e'                   '/ECHO='
+check 'quendal app.ini ZA [a] x /n'  'quendal app.ini ZA [a] x /n'  '/NETCFG'
+check 'quendal app.ini ZA [a] x /q'  'quendal app.ini ZA [a] x /q'  $'/Q\n/Q+'
+check 'quendal app.ini ZX [a] x /ü'  'quendal app.ini ZX [a] x /ü'  '/Ü'
+check 'quendal app.ini ZX [a] x /e'  'quendal app.ini ZX [a] x /e'  ''
+check 'quendal j'                    'quendal j'                    'job.txt'
+
+# After an INI file: every command the help screen names (and their second
+# names), nothing else.
+line='quendal app.ini '
+COMP_LINE=$line COMP_POINT=${#line} COMP_WORDS=(quendal app.ini '') COMP_CWORD=2
+_quendal
+offered=" ${COMPREPLY[*]} "
+for name in AA AU AK AL AB AX AGR AKL ZA ZL ZE ZGG ZGR ZKK ZKL ZGI ZIG ZKI ZIK ZGK ZKG \
+            ZW ZWX ZWN ZX ZXE ZSL ZSE BA SE SX XX VI V1 V2; do
+  [[ $offered == *" $name "* ]] || { echo "FAIL: command $name not offered"; failures=$((failures + 1)); }
+done
+[[ ${#COMPREPLY[@]} -eq 35 ]] || { echo "FAIL: ${#COMPREPLY[@]} replies after the INI file:$offered"; failures=$((failures + 1)); }
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures completion case(s) failed"
+  exit 1
+fi
+echo "completion: all cases passed"
