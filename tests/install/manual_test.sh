@@ -102,8 +102,9 @@ done <<<"$rendered"
 [[ ${#status_text[@]} -ge 15 ]] || fail "read only ${#status_text[@]} exit status entries"
 
 # message STATUS PRINTED QUOTED [VAR=value ...] -- ARGS: runs the program on a
-# small fixture; PRINTED must be in its output (log and error file included),
-# QUOTED in the manual, and under STATUS in EXIT STATUS unless STATUS is "-".
+# small fixture; PRINTED must be in its output (log and error file included)
+# and QUOTED in the manual; unless STATUS is "-", the run must exit with STATUS
+# and the manual name QUOTED under that status.
 message() {
   local status=$1 printed=$2 quoted=$3
   shift 3
@@ -115,13 +116,15 @@ message() {
   printf '[a]\r\nx=1\r\n\r\n[c]\r\ny=2\r\n' >"$dir/a.ini"
   cp "$dir/a.ini" "$dir/ro.ini" && chmod 444 "$dir/ro.ini"
   : >"$dir/t.txt"
-  local out
-  out=$(cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$dir" LANG=C.UTF-8 "${vars[@]}" "$quendal" "$@" </dev/null 2>&1
-        cat QUENDAL.LOG QUENDAL.ERR 2>/dev/null)
+  local out code
+  out=$(cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$dir" LANG=C.UTF-8 "${vars[@]}" "$quendal" "$@" </dev/null 2>&1)
+  code=$?
+  out+=$(cat "$dir/QUENDAL.LOG" "$dir/QUENDAL.ERR" 2>/dev/null)
   rm -rf "$dir"
   [[ $out == *"$printed"* ]] || fail "quendal $* does not print '$printed':"$'\n'"$out"
   [[ $rendered == *"\"$quoted\""* ]] || fail "the manual does not quote \"$quoted\""
   if [[ $status != - ]]; then
+    [[ $code == "$status" ]] || fail "quendal $* exits with $code, not $status"
     [[ ${status_text[$status]-} == *"\"$quoted\""* ]] || fail "exit status $status does not name \"$quoted\""
   fi
 }
@@ -140,7 +143,7 @@ message 3 'Warnung: TEMP-Verzeichnis /nonexistent ist nicht vorhanden !' 'Warnun
 message 3 '*** Programm Abbruch ***' '*** Programm Abbruch ***' TEMP=/nonexistent -- a.ini XX
 message - '*** Fehlerhafte Jokernotierung ***' '*** Fehlerhafte Jokernotierung ***' -- a.ini ZL '[a]' '?a?b?c?'
 message - 'Warnung: Enviroment Variable NOPE nicht gefunden !' 'Warnung: Enviroment Variable NAME nicht gefunden !' -- a.ini ZA '[a]' '%NOPE%'
-message - 'Kein Platz mehr im Enviroment !' 'Kein Platz mehr im Enviroment !' QUENDAL_ENVSIZE=8 -- a.ini ZXE '[a]' 'x=?'
+message 99 'Kein Platz mehr im Enviroment !' 'Kein Platz mehr im Enviroment !' QUENDAL_ENVSIZE=8 -- a.ini ZXE '[a]' 'x=?'
 message - 'Sicherheitskopie A.BAK erstellt.' 'Sicherheitskopie NAME.BAK erstellt.' -- a.ini ZA '[a]' z=1 /S
 message - 'Logfile erstellt' 'Logfile erstellt' -- a.ini ZA '[a]' z=1 /L
 message - 'Achtung: Es sind Fehler aufgetreten, siehe Details in Datei : QUENDAL.ERR' \
