@@ -32,8 +32,9 @@ bool TextLines::Next(std::string& line) {
     if (pos_ == buffer_.size() && !Fill()) return any;
     const std::size_t stop = buffer_.find_first_of(std::string_view("\n\x1A", 2), pos_);
     const std::size_t end = stop == std::string::npos ? buffer_.size() : stop;
+    // A read that brought only a byte-order mark has no line in it yet.
+    any = any || end > pos_;
     line.append(buffer_, pos_, end - pos_);
-    any = true;
     pos_ = end;
     if (stop == std::string::npos) continue;
     if (buffer_[stop] == kCtrlZ) {

@@ -40,6 +40,8 @@ TEST_F(TextLinesTest, SplitsAtLfAndCrLfOnly) {
       {"\x1A" "a\n", {}},
       {"\xEF\xBB\xBFW.INI ZA\r\nx\r\n", {"W.INI ZA", "x"}},
       {"a\xEF\xBB\xBF\n", {"a\xEF\xBB\xBF"}},   // only at the very start
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\n", {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
