@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything from scratch (a normal and a sanitizer build) and runs
-# every test; exits non-zero on any failure.
+# Builds everything from scratch (a normal and a sanitizer build), runs
+# every test and each fuzz target for a few seconds; exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,3 +17,4 @@ for config in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+scripts/fuzz.sh 5

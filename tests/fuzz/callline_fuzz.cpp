@@ -1,0 +1,68 @@
+// The call line: the tokenizer and the command recognition with its option
+// scan and environment references, on any bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "driver/commands.h"
+#include "run/runstate.h"
+#include "world.h"
+
+namespace {
+
+bool IsKnownCode(int code) {
+  if (code == 0 || (code >= 24 && code <= 26)) return true;   // none, or a pseudo-command
+  std::size_t count = 0;
+  const driver::CommandEntry* table = driver::CommandTable(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (table[i].code == code) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // References that resolve, chain, refer to themselves and run long.
+  setenv("QF_SHORT", "v", 1);
+  setenv("QF_CHAIN", "%QF_SHORT%x", 1);
+  setenv("QF_SELF", "a%QF_SELF%b", 1);
+  setenv("QF_LONG", std::string(300, 'L').c_str(), 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzworld::Reset();
+  const std::string line(reinterpret_cast<const char*>(data), size);
+  driver::TokenizeCallLine(line);
+
+  FUZZ_CHECK(driver::LastCallLine == line);
+  FUZZ_CHECK(driver::Tokens[0].empty());
+  std::string joined;
+  for (int i = 1; i <= driver::kTokenCount; ++i) {
+    const std::string& token = driver::Token(i);
+    FUZZ_CHECK(token.size() <= 255);
+    FUZZ_CHECK(token.find('"') == std::string::npos);
+    joined += (i > 1 ? " " : "") + token;
+  }
+  // Without quotes, no long token and at most 20 tokens, the blanks give the line back.
+  if (line.find('"') == std::string::npos) {
+    std::size_t blanks = 0, run = 0, longest = 0;
+    for (char c : line) {
+      run = c == ' ' ? 0 : run + 1;
+      longest = std::max(longest, run);
+      blanks += c == ' ';
+    }
+    if (blanks < driver::kTokenCount && longest <= 255)
+      FUZZ_CHECK(joined.substr(0, line.size()) == line &&
+                 joined.find_first_not_of(' ', line.size()) == std::string::npos);
+  }
+
+  driver::ParseCommand();
+  const driver::RunState& state = driver::State;
+  FUZZ_CHECK(IsKnownCode(state.commandCode));
+  FUZZ_CHECK(state.firstOptionToken >= 1 && state.firstOptionToken <= 6);
+  FUZZ_CHECK(state.fileMode == 1 || state.fileMode == 2);
+  FUZZ_CHECK(driver::Options.maxActions != 0);
+  for (int i = 1; i <= driver::kTokenCount; ++i) FUZZ_CHECK(driver::Token(i).size() <= 255);
+  return 0;
+}
