@@ -123,10 +123,12 @@ _quendal() {
   fi
 
   # The shell replaces only its own last word, which begins behind the last
-  # "=" or ":" of the word typed; take that much off every reply.
-  local own=${COMP_WORDS[COMP_CWORD]} i
+  # "=", ":" or "@" of the word typed, yet keeps an "@" or "$" in front of it
+  # as part of it; take the rest of the lead off every reply.
+  local own=${COMP_WORDS[COMP_CWORD]-} i
   if [[ -n $raw && $raw != "$own" && $raw == *"$own" ]]; then
     local lead=${raw%"$own"}
+    [[ $lead == *[@\$] ]] && lead=${lead%?}
     for i in "${!COMPREPLY[@]}"; do COMPREPLY[i]=${COMPREPLY[i]#"$lead"}; done
   fi
 }

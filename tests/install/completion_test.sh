@@ -17,7 +17,7 @@ mkdir sub
 
 failures=0
 # check LINE WORDS EXPECTED [POINT CWORD]: WORDS is how the shell splits the
-# line (it also breaks at "="), EXPECTED the replies, one per line, in order;
+# line (it also breaks at "=" and "@"), EXPECTED the replies, one per line, in order;
 # the cursor stands at the end unless POINT and the index CWORD of its word
 # are given.
 check() {
@@ -50,14 +50,14 @@ check 'quendal net.cfg ZL  /NETCFG'  'quendal net.cfg ZL  /NETCFG'  $'"Link Supp
 check 'quendal net.cfg ZL '          'quendal net.cfg ZL'           '"????"'
 check 'quendal app.ini BA '          'quendal app.ini BA'           ''
 check 'quendal app.ini VI '          'quendal app.ini VI'           ''
-check 'quendal @list.txt ZA '        'quendal @list.txt ZA'         ''
+check 'quendal @list.txt ZA '        'quendal @ list.txt ZA'        ''
 check 'quendal missing.ini ZA '      'quendal missing.ini ZA'       ''
-check 'quendal app.ini AX [a] @o'    'quendal app.ini AX [a] @o'    '@out.txt'
-check 'quendal app.ini AX [a] @s'    'quendal app.ini AX [a] @s'    '@sub/'
-check 'quendal app.ini AX [a] @my'   'quendal app.ini AX [a] @my'   '@"my file.txt"'
-check 'quendal app.ini ZX [a] k=? @o' 'quendal app.ini ZX [a] k = ? @o' '@out.txt'
+check 'quendal app.ini AX [a] @o'    'quendal app.ini AX [a] @ o'   '@out.txt'
+check 'quendal app.ini AX [a] @s'    'quendal app.ini AX [a] @ s'   '@sub/'
+check 'quendal app.ini AX [a] @my'   'quendal app.ini AX [a] @ my'  '@"my file.txt"'
+check 'quendal app.ini ZX [a] k=? @o' 'quendal app.ini ZX [a] k = ? @ o' '@out.txt'
 check 'quendal app.ini ZE [a] k=va'  'quendal app.ini ZE [a] k = va' ''
-check 'quendal @o'                   'quendal @o'                   '@out.txt'
+check 'quendal @o'                   'quendal @ o'                  '@out.txt'
 check 'quendal /Bj'                  'quendal /Bj'                  '/Bjob.txt'
 check 'quendal app.ini ZA [a] x /lo' 'quendal app.ini ZA [a] x /lo' '/lout.txt'
 check 'quendal /e'                   'quendal /e'                   '/ECHO='

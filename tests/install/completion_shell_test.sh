@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The completion in an interactive bash on a terminal: the shell itself splits
+# the line (also at "=") and inserts the reply, quotes included.
+set -uo pipefail
+source_dir=$1
+
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed (Debian package tmux)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+server=quendal-completion-$$
+trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+printf '[windows]\r\n[MS Word 2.0]\r\n[Desktop]\r\n' >app.ini
+touch out.txt
+cat >rc <<RC
+PS1='$ '
+source '$source_dir/completion/quendal.bash'
+RC
+tmux -L "$server" -f /dev/null new-session -d -x 150 -y 10 -c "$work" \
+  "env -i PATH=/usr/bin:/bin HOME='$work' TERM=xterm LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"
+
+for ((i = 0; i < 50; i++)); do
+  tmux -L "$server" capture-pane -p | grep -q '^\$ ' && break
+  sleep 0.1
+done
+
+failures=0
+# Types LINE, a Tab and a "#" (which shows whether a blank was added), waits
+# for the prompt line to read EXPECTED, then clears the line.
+check() {
+  local line=$1 expected=$2 screen i
+  tmux -L "$server" send-keys -l "$line"
+  tmux -L "$server" send-keys Tab
+  tmux -L "$server" send-keys -l '#'
+  for ((i = 0; i < 50; i++)); do
+    screen=$(tmux -L "$server" capture-pane -p | grep '^\$ ' | tail -n 1)
+    [[ $screen == "\$ $expected" ]] && break
+    sleep 0.1
+  done
+  if [[ $screen != "\$ $expected" ]]; then
+    printf 'FAIL: [%s]\n  expected: [$ %s]\n  got:      [%s]\n' "$line" "$expected" "$screen"
+    failures=$((failures + 1))
+  fi
+  tmux -L "$server" send-keys C-u
+}
+
+check 'quendal app.ini zx'              'quendal app.ini ZX#'
+check 'quendal app.ini ZA [d'           'quendal app.ini ZA [Desktop] #'
+check 'quendal app.ini ZA [MS'          'quendal app.ini ZA "[MS Word 2.0]" #'
+check 'quendal app.ini ZA "[MS W'       'quendal app.ini ZA "[MS Word 2.0]" #'
+check 'quendal app.ini ZX [w] k=? @o'   'quendal app.ini ZX [w] k=? @out.txt #'
+check 'quendal app.ini ZX [w] k=? /ne'  'quendal app.ini ZX [w] k=? /NETCFG #'
+check 'quendal /DEL'                    'quendal /DELAY=#'
+check 'quendal app.ini AX [w] @o'       'quendal app.ini AX [w] @out.txt #'
+check 'quendal @o'                      'quendal @out.txt #'
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures shell completion case(s) failed"
+  exit 1
+fi
+echo "completion in a shell: all cases passed"
