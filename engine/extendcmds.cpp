@@ -49,6 +49,7 @@ void ExtendLines() {
       driver::ReportError(driver::kErrSectionMissing, sectionParam);
       return;
     }
+    if (RefuseHeader(sectionParam)) return;
     // The INI file is extended in place, without a report.
     BeginAppend();
     WriteNewLine(sectionParam);
@@ -59,10 +60,23 @@ void ExtendLines() {
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
+    // A section without a fitting line gets one, made of the pattern itself;
+    // it is no action and needs no /F. It goes where ZA would put a line.
+    const bool beforeLast = AddsBeforeLastLine(s);
     bool done = false;
+    auto addWhenNone = [&] {
+      if (done) return;
+      const std::string added = Extend(pattern);
+      WriteNewLine(added);
+      done = true;
+      Info("Zeile: " + Highlit(added) + Where(section) + " eingetragen.");
+    };
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
       const std::string text = xText::ReadLine(n);
-      if (LineMatches(pattern, text) && BelowActionLimit()) {
+      const bool fits = LineMatches(pattern, text) && BelowActionLimit();
+      // In front of a blank last line, unless that line fits and is extended.
+      if (n == section.LastLine && beforeLast && !fits) addWhenNone();
+      if (fits) {
         WriteNewLine(Extend(text));
         ++ActionCount;
         done = true;
@@ -70,14 +84,7 @@ void ExtendLines() {
       } else {
         WriteRawLine(n);
       }
-      // A section without a fitting line gets one, made of the pattern
-      // itself; it is no action and needs no /F.
-      if (n == section.LastLine && !done) {
-        const std::string added = Extend(pattern);
-        WriteNewLine(added);
-        done = true;
-        Info("Zeile: " + Highlit(added) + Where(section) + " eingetragen.");
-      }
+      if (n == section.LastLine) addWhenNone();
     }
   });
 }

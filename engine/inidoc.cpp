@@ -117,6 +117,25 @@ SectionFound FindSection(std::string_view name) {
   return {true, MatchList.Entries[1]};
 }
 
+bool IsRealHeader(std::string_view name) {
+  const driver::RunOptions& options = driver::Options;
+  if (name.empty() || name.find_first_of("\r\n\x1A") != std::string_view::npos) return false;
+  for (char wildcard : {options.wildcardFirst, options.wildcardSecond})
+    if (wildcard != '\0' && name.find(wildcard) != std::string_view::npos) return false;
+  // The same steps as loading takes with a line.
+  const std::string line(name);
+  if (!IsCandidate(line, options.netCfgMode)) return false;
+  const std::string trimmed = xConvert::ReplaceChar(xConvert::TrimBoth(line), '\t', ' ');
+  if (!IsHeader(trimmed, options.netCfgMode)) return false;
+  return SectionKey(xConvert::TrimRight(trimmed)) == SectionKey(name);
+}
+
+bool RefuseHeader(const std::string& name) {
+  if (IsRealHeader(name)) return false;
+  driver::ReportError(driver::kErrText, xConvert::Cut255("Abschnittsname ung\x81ltig: " + name), 44);
+  return true;
+}
+
 bool IsMatched(int s) {
   // Ascending, so a walk over many thousand sections stays fast.
   const auto begin = MatchList.Entries.begin() + 1;

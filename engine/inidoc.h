@@ -50,6 +50,14 @@ struct SectionFound {
 // fills MatchList. "????" selects section 1 without comparing.
 SectionFound FindSection(std::string_view name);
 
+// True when `name`, written as a header line, reads back on loading as a
+// header that FindSection(name) finds: no wildcard character, nothing that
+// splits the line, and the form of a header (standard form: "[" first).
+bool IsRealHeader(std::string_view name);
+
+// Reports a name that IsRealHeader refuses (error 44) and returns true.
+bool RefuseHeader(const std::string& name);
+
 // True when MatchList holds section s.
 bool IsMatched(int s);
 

@@ -33,6 +33,12 @@ std::string UnderSection(const std::string& sectionName) {
 
 bool BelowActionLimit() { return ActionCount < driver::Options.maxActions; }
 
+bool AddsBeforeLastLine(int s) {
+  const SectionEntry& section = SectionIndex.Entries[s];
+  if (section.LastLine <= section.FirstLine) return false;
+  return xText::ReadLine(section.LastLine).find_first_not_of(" \t") == std::string::npos;
+}
+
 void SectionWalk(bool limitPerSection, const std::function<void(int section)>& treatSection) {
   BeginRewrite();
   std::int32_t next = 1;   // first line not yet written
@@ -72,6 +78,7 @@ void AppendLine() {
     return;
   }
   if (!found.found && driver::Options.force) {
+    if (RefuseHeader(sectionParam)) return;
     AppendSectionAndReload();
     found = FindSection(sectionParam);
   }
@@ -83,6 +90,7 @@ void AppendLine() {
   const bool atTop = driver::Options.insertAtTop;
 
   BeginRewrite();
+  const bool beforeLast = AddsBeforeLastLine(found.first);
   // With /D an identical body line is dropped, so the line moves instead of doubling.
   std::int32_t duplicate = 0;
   if (driver::Options.checkDuplicates) {
@@ -94,12 +102,12 @@ void AppendLine() {
     const bool inBody = n > section.FirstLine && n <= section.LastLine;
     if (inBody) {
       if (n == section.FirstLine + 1 && atTop) WriteNewLine(line);
-      // In front of the section's last line: normally the blank line before
-      // the next header, or the empty rest after the file's final line end.
-      if (n == section.LastLine && !atTop) WriteNewLine(line);
+      if (n == section.LastLine && !atTop && beforeLast) WriteNewLine(line);
     }
     if (n != duplicate) WriteRawLine(n);
-    if (n == section.FirstLine && section.FirstLine == section.LastLine) WriteNewLine(line);
+    // Behind a last line of text; a header without body gets it right below.
+    if (n == section.LastLine && !atTop && !beforeLast) WriteNewLine(line);
+    else if (n == section.FirstLine && section.FirstLine == section.LastLine) WriteNewLine(line);
   }
   EndRewrite();
 
@@ -144,6 +152,7 @@ void ChangeLines() {
       driver::ReportError(driver::kErrSectionMissing, sectionParam);
       return;
     }
+    if (RefuseHeader(sectionParam)) return;
     // The INI file is extended in place; no temporary file is needed.
     BeginAppend();
     WriteNewLine(sectionParam);

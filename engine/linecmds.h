@@ -26,6 +26,12 @@ bool BelowActionLimit();
 // is copied unchanged.
 void SectionWalk(bool limitPerSection, const std::function<void(int section)>& treatSection);
 
+// Where ZA and ZW put a line added at a section's end: in front of the
+// section's last line when that line is blank (the blank line before the next
+// header, or the empty rest after the file's final line end), else behind it,
+// so that no key or continuation line is split from its section's text.
+bool AddsBeforeLastLine(int section);
+
 // The not-found report of a line pattern: error number 42 first, then the
 // text with the section parameter (without it in whole-file mode) as an error,
 // or under /F as information only.

@@ -39,6 +39,7 @@ int CheckSourceAndTarget(const std::string& source, const std::string& target, c
     driver::ReportError(driver::kErrSectionNotUnique, target);
     return 0;
   }
+  if (RefuseHeader(target)) return 0;
   const bool targetPresent = FindSection(target).found;
   if (!targetPresent && found.found) return found.first;
   const std::string prefix = "Abschnitt " + Highlit(source) + " nicht " + notDone + ", da ";
@@ -90,6 +91,7 @@ void AddSection() {
     driver::ReportError(driver::kErrSectionNotUnique, header);
     return;
   }
+  if (RefuseHeader(header)) return;
   if (found.found) {
     if (driver::Options.force)
       Info("Abschnitt " + Highlit(header) + " ist bereits vorhanden");

@@ -156,17 +156,13 @@ void AppendBlockToSection() {
 
   if ((found.found || force) && hasAt && blockExists) {
     if (!found.found) {
+      if (RefuseHeader(sectionParam)) return;
       AppendSectionAndReload();
       Info("Abschnitt: " + Highlit(sectionParam) + " an Datei: " + Highlit(name) + " angehangen.");
       // The new section is empty, so there is nothing to compare with; the
       // check stays off for the rest of the run.
       driver::Options.checkDuplicates = false;
       found = FindSection(sectionParam);
-      // A pattern need not match the header it was written as.
-      if (!found.found) {
-        driver::ReportError(driver::kErrSectionMissing, sectionParam);
-        return;
-      }
     }
     const int s = found.first;
     const SectionEntry& section = SectionIndex.Entries[s];
@@ -183,6 +179,7 @@ void AppendBlockToSection() {
 
   if (force) {
     if (!found.found && blockExists) {
+      if (RefuseHeader(sectionParam)) return;
       // Reached when the parameter lacks its "@": its first character is dropped all the same.
       BeginAppend();
       WriteNewLine(sectionParam);

@@ -39,6 +39,7 @@ TEST(ExitStatus, LastErrorShownIsTheExitCode) {
       {"section missing", {"T.INI", "ZA", "[C]", "k=1"}, 41, "ist nicht vorhanden."},
       {"line not found", {"T.INI", "ZL", "[A]", "q=?"}, 42, "nicht gefunden."},
       {"section not unique", {"T.INI", "ZA", "[?]", "k=1"}, 43, "eindeutig"},
+      {"no real header", {"T.INI", "AA", "Neu"}, 44, "Abschnittsname ung"},
       {"unknown command", {"T.INI", "QQ"}, 99, "Kein g"},
       {"the last error wins", {"T.INI", "AK", "[C]", "[B]"}, 41, "ist nicht vorhanden."},
       {"/F makes it information", {"T.INI", "ZL", "[A]", "q=?", "/F"}, 0, "nicht gefunden."},

@@ -92,4 +92,46 @@ TEST(LineCommands, WorkFilesInTempAndPermissionsKept) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "work"));
 }
 
+// Where ZA, and ZW when no line fits, put the line they add at a section's
+// end: in front of a blank last line, behind a last line of text.
+TEST(LineCommands, PlacementOfAnAddedLine) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::string> args;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"next header directly after", "[A]\nx=1\n[B]\ny=2\n", {"ZA", "[A]", "z=3"},
+       "[A]\nx=1\nz=3\n[B]\ny=2\n"},
+      {"blank line before the next header", "[A]\nx=1\n\n[B]\n", {"ZA", "[A]", "z=3"},
+       "[A]\nx=1\nz=3\n\n[B]\n"},
+      {"comment line before the next header", "[A]\nx=1\n; B follows\n[B]\n", {"ZA", "[A]", "z=3"},
+       "[A]\nx=1\n; B follows\nz=3\n[B]\n"},
+      {"continuation line stays with its value", "[tox]\nenvlist =\n    py39\n[testenv]\n",
+       {"ZA", "[tox]", "skip=1"}, "[tox]\nenvlist =\n    py39\nskip=1\n[testenv]\n"},
+      {"no final line end", "[A]\r\nx=1", {"ZA", "[A]", "z=3"}, "[A]\r\nx=1\r\nz=3\r\n"},
+      {"final line end: the empty rest", "[A]\nx=1\n", {"ZA", "[A]", "z=3"}, "[A]\nx=1\nz=3\n"},
+      {"header only", "[A]\n[B]\n", {"ZA", "[A]", "z=3"}, "[A]\nz=3\n[B]\n"},
+      {"/D: the same line last is taken over in its place", "[A]\nx=1\nz=3\n[B]\n",
+       {"ZA", "[A]", "z=3", "/D"}, "[A]\nx=1\nz=3\n[B]\n"},
+      {"/D: the same line inside moves behind the last line", "[A]\nz=3\nx=1\n[B]\n",
+       {"ZA", "[A]", "z=3", "/D"}, "[A]\nx=1\nz=3\n[B]\n"},
+      {"/D: the same line before a blank last line moves", "[A]\nz=3\nx=1\n\n[B]\n",
+       {"ZA", "[A]", "z=3", "/D"}, "[A]\nx=1\nz=3\n\n[B]\n"},
+      {"/O stays under the header", "[A]\nx=1\n[B]\n", {"ZA", "[A]", "z=3", "/O"}, "[A]\nz=3\nx=1\n[B]\n"},
+      {"ZW: next header directly after", "[A]\nx=1\n[B]\n", {"ZW", "[A]", "p=?", "1"}, "[A]\nx=1\np=?1\n[B]\n"},
+      {"ZW: blank line before the next header", "[A]\nx=1\n\n[B]\n", {"ZW", "[A]", "p=?", "1"},
+       "[A]\nx=1\np=?1\n\n[B]\n"},
+      {"ZW: comment line", "[A]\nx=1\n; c\n[B]\n", {"ZW", "[A]", "p=?", "1"}, "[A]\nx=1\n; c\np=?1\n[B]\n"},
+      {"ZW: no final line end", "[A]\r\nx=1", {"ZW", "[A]", "p=?", "1"}, "[A]\r\nx=1\r\np=?1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunOn(dir, c.before, c.args);
+    EXPECT_EQ(dir.read("TEST.INI"), c.after);
+  }
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ TEST(LineText, Extension) {
        {"Bearbeite Datei: TEST.INI mit 3 Zeilen und 1 Abschnitten",
         "Zeile: device=himem.sys unter Abschnitt [386ENH] mit C:\\DOS\\ erweitert."}},
       {"ZW adds the pattern with the extension", "[A]\nx=1\n\n[B]\n", {"ZW", "[A]", "PATH=?", "C:\\DOS"},
-       "[A]\nx=1\n\nPATH=?C:\\DOS\n[B]\n",
+       "[A]\nx=1\nPATH=?C:\\DOS\n\n[B]\n",
        {"Bearbeite Datei: TEST.INI mit 5 Zeilen und 2 Abschnitten",
         "Zeile: PATH=?C:\\DOS unter Abschnitt [A] eingetragen."}},
       {"ZW /F appends a missing section silently", "[A]\r\nx=1", {"ZW", "[Neu]", "k=", "1", "/F"},

@@ -206,4 +206,56 @@ TEST(SectionCommands, FileOfFiveHundredAndOneSections) {
   EXPECT_EQ(listed[501], "[S501]");
 }
 
+// A name a command would write as a new header must read back as that
+// section; otherwise the command refuses it and the file stays as it was.
+TEST(SectionCommands, NewHeadersMustBeRealHeaders) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;   // the name as plain output shows it
+  };
+  const std::vector<Case> cases = {
+      {{"AA", "Neu"}, "Neu"},
+      {{"AA", " [Neu]"}, " [Neu]"},
+      {{"AA", "[N]\r\n[M]"}, "[N]\n[M]"},
+      {{"AU", "[A]", "core"}, "core"},
+      {{"AK", "[A]", "\t[B]"}, "\xE2\x97\x8B[B]"},   // the TAB as its code page 437 glyph
+      {{"ZA", "core", "port=2", "/F"}, "core"},
+      {{"ZE", "[Foo]?", "k=?", "k=1", "/F"}, "[Foo]?"},
+      {{"ZW", "[Foo]#", "p=?", "1", "/F"}, "[Foo]"},   // "#" is a highlight mark on the screen
+      {{"AB", "name", "@block.txt", "/F"}, "name"},
+      {{"AB", "name", "xblock.txt", "/F"}, "name"},
+      {{"AA", " Link", "/NETCFG"}, " Link"},
+      {{"ZA", ";Link", "x=1", "/F", "/NETCFG"}, ";Link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir dir;
+    dir.write("block.txt", "n=1\n");
+    const std::string ini = "[A]\nx=1\n";
+    dir.write("TEST.INI", ini);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "TEST.INI");
+    const e2e::Result r = e2e::Run(dir, args);
+    EXPECT_EQ(r.exitCode, 44) << r.out;
+    EXPECT_NE(r.out.find("\nFehler: Abschnittsname ung\xC3\xBCltig: " + c.shown + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("TEST.INI"), ini);
+  }
+}
+
+TEST(SectionCommands, ForceStillCreatesPlainAndNetCfgSections) {
+  TempDir dir;
+  EXPECT_EQ(RunOn(dir, "[A]\nx=1\n", {"ZA", "[Neu]", "k=1", "/F"}),
+            (Lines{Status(3, 1), Status(5, 2), "Abschnitt: [Neu] angehangen.",
+                   "Zeile: k=1 unter Abschnitt [Neu] angehangen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "[A]\nx=1\n\n[Neu]\nk=1\n");
+
+  EXPECT_EQ(RunOn(dir, "Link Support\n  Buffers 8\n", {"ZE", "Link Driver NE2000", "PORT ?", "PORT 300", "/F", "/NETCFG"}),
+            (Lines{Status(3, 1), "Abschnitt: Link Driver NE2000 angehangen.", "Zeile: PORT 300 eingetragen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "Link Support\n  Buffers 8\nLink Driver NE2000\nPORT 300\n");
+
+  EXPECT_EQ(RunOn(dir, "Link Support\n", {"AA", "Protocol IPX", "/NETCFG"}),
+            (Lines{Status(2, 1), "Abschnitt: Protocol IPX eingetragen."}));
+  EXPECT_EQ(dir.read("TEST.INI"), "Link Support\nProtocol IPX\n");
+}
+
 }  // namespace

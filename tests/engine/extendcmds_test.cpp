@@ -79,7 +79,7 @@ TEST_F(ExtendCommandTest, ExtendLines) {
        "[A]\nHIMEM.SYS\n", "[A]\nC:\\HIMEM.SYS\n",
        {"Zeile: HIMEM.SYS unter Abschnitt [A] mit C:\\ erweitert."}},
       {"no fitting line: the pattern itself is added", "ZW", {"[A]", "PATH=?", "C:\\DOS"}, {},
-       "[A]\nx=1\n\n[B]\n", "[A]\nx=1\n\nPATH=?C:\\DOS\n[B]\n",
+       "[A]\nx=1\n\n[B]\n", "[A]\nx=1\nPATH=?C:\\DOS\n\n[B]\n",
        {"Zeile: PATH=?C:\\DOS unter Abschnitt [A] eingetragen."}},
       {"the added line with /V", "ZW", {"[A]", "PATH=?", "C:\\DOS"}, kAfterSeparator,
        "[A]\nx=1\n", "[A]\nx=1\nPATH=C:\\DOS?\n",
