@@ -137,6 +137,7 @@ message 40 'Fehler: Abschnitt: [a] ist bereits vorhanden.' 'Abschnitt: name ist 
 message 41 'Fehler: Abschnitt: [b] ist nicht vorhanden.' 'Abschnitt: name ist nicht vorhanden.' -- a.ini ZA '[b]' x=1
 message 42 'Fehler: Zeile: q=1 unter Abschnitt [a] nicht gefunden.' 'Zeile: ... nicht gefunden.' -- a.ini ZL '[a]' q=1
 message 43 'Fehler: Abschnittsname muß eindeutig sein. ([?])' 'Abschnittsname muß eindeutig sein.' -- a.ini ZA '[?]' x=1
+message 44 'Fehler: Abschnittsname ungültig: core' 'Abschnittsname ungültig: name' -- a.ini ZA core port=2 /F
 message 22 'Fehler: Datei: t.txt existiert bereits.' 'Datei: name existiert bereits.' -- a.ini ZX '[a]' '?' @t.txt
 message 20 'Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (BLOCK)' 'Keine Dateizuweisung mit @DATEINAME erfolgt.' -- a.ini BA block
 message 3 'Warnung: TEMP-Verzeichnis /nonexistent ist nicht vorhanden !' 'Warnung: TEMP-Verzeichnis ... ist nicht vorhanden !' TEMP=/nonexistent -- a.ini XX
