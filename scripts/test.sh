@@ -17,4 +17,17 @@ for config in release asan; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+# Each test program whole in one process, in a shuffled order, under the
+# sanitizers: a test may not lean on what another left behind.
+echo "== tests (asan, each program whole, shuffled) =="
+for program in build/asan/tests/test_*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  if ! log=$(ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$program" --gtest_shuffle --gtest_brief=1 2>&1); then
+    printf '%s\n' "$log"
+    echo "FAILED: $program run whole" >&2
+    exit 1
+  fi
+  echo "$(basename "$program"): $(grep -a '^\[  PASSED  \]' <<<"$log")"
+done
 scripts/fuzz.sh 5

@@ -7,6 +7,7 @@
 
 #include "driver/batch.h"
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
@@ -52,7 +53,7 @@ class BatchTerminalTest : public testfix::IniFileTest {
   }
   void TearDown() override {
     xLog::ResetLog();
-    platform::console::CaptureForTests(platform::console::Sink::Plain, nullptr);
+    testworld::ReleaseConsole();
     unsetenv("NO_COLOR");
     IniFileTest::TearDown();
   }

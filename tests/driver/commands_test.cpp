@@ -9,6 +9,7 @@
 
 #include "driver/commands.h"
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 
@@ -25,6 +26,7 @@ class CommandsTest : public ::testing::Test {
     driver::TokenizeCallLine(line);
     driver::ParseCommand();
   }
+  void TearDown() override { testworld::ReleaseConsole(); }
   std::string out;
 };
 

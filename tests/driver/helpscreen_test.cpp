@@ -14,6 +14,7 @@
 #include "driver/screens.h"
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -59,7 +60,7 @@ class HelpScreenTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    console::CaptureForTests(console::Sink::Plain, nullptr);
+    testworld::ReleaseConsole();
     unsetenv("QUENDAL_LPT1");
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

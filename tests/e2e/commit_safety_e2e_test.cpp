@@ -12,7 +12,7 @@ namespace {
 e2e::Result RunWithFileSizeLimit(const e2e::TempDir& dir, int kib, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(kib * 2) +
                                                         "; exec \"$0\" \"$@\"",
-                                   QUENDAL_BINARY};
+                                   e2e::Binary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return e2e::RunProgram(dir, argv, {{"NOSPACECHK", "TRUE"}});
 }

@@ -147,7 +147,7 @@ TEST(Foundation, FailedLogWriteKeepsTheLinesWrittenBefore) {
   // The shell limits the size of the files the program writes (512-byte blocks)
   // and ignores the signal for it, so the write fails with an error.
   auto r = e2e::RunProgram(dir, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"",
-                                 QUENDAL_BINARY, "W.INI", "QQ", "/L"});
+                                 e2e::Binary(), "W.INI", "QQ", "/L"});
   EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
   const std::string log = dir.read("QUENDAL.LOG");
   ASSERT_EQ(log.compare(0, old.size(), old), 0) << "old lines changed";

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace e2e {
 
@@ -97,11 +98,42 @@ void Drain(int outFd, int errFd, int inFd, const std::string& input, Result& r) 
   if (inFd >= 0) close(inFd);
 }
 
+// The fixed-length directory of the binary's link, removed when the test
+// process ends.
+class BinaryLink {
+ public:
+  BinaryLink() {
+    char dir[] = "/tmp/quendal-bin-XXXXXX";
+    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = dir;
+    path_ = dir_ + "/quendal";
+    std::error_code ec;
+    // A hard link keeps its own name in /proc/self/exe; across file systems a
+    // copy does the same.
+    std::filesystem::create_hard_link(QUENDAL_BINARY, path_, ec);
+    if (ec) std::filesystem::copy_file(QUENDAL_BINARY, path_);
+  }
+  ~BinaryLink() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
 }  // namespace
+
+const std::string& Binary() {
+  static const BinaryLink link;
+  return link.path();
+}
 
 Result Run(const TempDir& dir, const std::vector<std::string>& args,
            const std::map<std::string, std::string>& env, const std::string& input) {
-  std::vector<std::string> argv = {QUENDAL_BINARY};
+  std::vector<std::string> argv = {Binary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(dir, argv, env, input);
 }

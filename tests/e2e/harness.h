@@ -32,6 +32,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The path the tests start quendal by: a link to the built binary in a
+// directory of fixed length, made once per test process. The program counts
+// its own path name (the 125-character warning, the room of an exported
+// variable), so the depth of the build directory must not change a result.
+const std::string& Binary();
+
 // Runs quendal with args in dir. The environment holds only PATH, HOME=dir,
 // LANG=C.UTF-8, TZ=UTC and the extra variables (which may replace those); standard input is `input`
 // (empty: end of input at once), standard output and error are pipes.

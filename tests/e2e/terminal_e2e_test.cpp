@@ -90,7 +90,7 @@ class TerminalTest : public ::testing::Test {
 
   // Starts the binary; the shell reports its exit code as "ENDE:<n>".
   void RunQuendal(const std::string& args) {
-    Type(std::string(QUENDAL_BINARY) + " " + args + "; echo ENDE:$?");
+    Type(e2e::Binary() + " " + args + "; echo ENDE:$?");
   }
 
   std::vector<std::string> Screen() {

@@ -6,30 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The strings filled with zero bytes to the block size.
 std::string Block(const std::string& strings, std::size_t size) {
@@ -137,19 +122,19 @@ TEST_F(EnvironmentFileTest, SizeComesFromTheVariable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "unset");
-    EnvVar size("QUENDAL_ENVSIZE", c.text);
+    testworld::ScopedEnv size("QUENDAL_ENVSIZE", c.text);
     EXPECT_EQ(engine::MasterEnvironmentSize(), c.size);
   }
 }
 
 TEST_F(EnvironmentFileTest, LoadsAndSavesTheNamedFile) {
-  EnvVar size("QUENDAL_ENVSIZE", "32");
+  testworld::ScopedEnv size("QUENDAL_ENVSIZE", "32");
   {
-    EnvVar file("QUENDAL_ENV", nullptr);
+    testworld::ScopedEnv file("QUENDAL_ENV", nullptr);
     EXPECT_EQ(engine::MasterEnvironmentFile(), "QUENDAL.ENV");
     EXPECT_EQ(engine::LoadMasterEnvironment(), std::string(32, '\0')) << "a missing file is an empty block";
   }
-  EnvVar file("QUENDAL_ENV", Path("sub/shell.env").c_str());
+  testworld::ScopedEnv file("QUENDAL_ENV", Path("sub/shell.env").c_str());
   Write("sub/shell.env", "A=1\0"s);
   std::string block = engine::LoadMasterEnvironment();
   EXPECT_EQ(block, Block("A=1\0"s, 32));

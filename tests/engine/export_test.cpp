@@ -12,6 +12,7 @@
 #include "engine/envblock.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 #include "support/log.h"
@@ -20,21 +21,6 @@ namespace {
 
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct Switches {
   bool force = false;
@@ -136,8 +122,8 @@ TEST_F(ExportTest, TheIniFileAsItsOwnTarget) {
 
 class EnvironmentExportTest : public ExportTest {
  protected:
-  EnvVar file_{"QUENDAL_ENV", nullptr};
-  EnvVar size_{"QUENDAL_ENVSIZE", "200"};
+  testworld::ScopedEnv file_{"QUENDAL_ENV", nullptr};
+  testworld::ScopedEnv size_{"QUENDAL_ENVSIZE", "200"};
 
   void SetUp() override {
     ExportTest::SetUp();

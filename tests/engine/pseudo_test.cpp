@@ -14,6 +14,7 @@
 
 #include "engine/handlers.h"
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 #include "support/log.h"
@@ -22,21 +23,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -60,7 +46,7 @@ class PseudoTest : public testfix::IniFileTest {
     chmod(Path(name).c_str(), 0755);
   }
 
-  EnvVar term_{"TERM", "xterm-256color"};
+  testworld::ScopedEnv term_{"TERM", "xterm-256color"};
   std::string terminal_;
 };
 
@@ -148,8 +134,8 @@ TEST_F(PseudoTest, DelayWithoutSecondsWaitsForAKey) {
 TEST_F(PseudoTest, ShellRunsTheCommandThroughTheInterpreter) {
   std::filesystem::create_directories(Path("bin"));
   std::filesystem::create_symlink("/bin/sh", Path("bin/sh"));
-  EnvVar path("PATH", Path("bin").c_str());
-  EnvVar comspec("COMSPEC", nullptr);
+  testworld::ScopedEnv path("PATH", Path("bin").c_str());
+  testworld::ScopedEnv comspec("COMSPEC", nullptr);
 
   driver::Tokens[1] = "/SHELL=echo ran > out.txt";
   engine::RunShellCommand();
@@ -191,8 +177,8 @@ TEST_F(PseudoTest, ShellInterpreterChoice) {
     SCOPED_TRACE(c.what);
     driver::ResetRunState();
     std::filesystem::remove(Path("used.txt"));
-    EnvVar comspec("COMSPEC", c.comspec ? c.comspec->c_str() : nullptr);
-    EnvVar path("PATH", c.path.c_str());
+    testworld::ScopedEnv comspec("COMSPEC", c.comspec ? c.comspec->c_str() : nullptr);
+    testworld::ScopedEnv path("PATH", c.path.c_str());
     EXPECT_EQ(engine::ShellInterpreter(), c.interpreter);
 
     driver::Tokens[1] = "/SHELL=true";

@@ -1,42 +1,26 @@
 // Tests of the host console: the bytes of the plain and terminal sinks, the
 // full-screen hand-over, the key decoder, and keys from a non-terminal input.
 #include "platform/console.h"
+#include "platform/test_world.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 
 namespace {
 
 namespace console = platform::console;
 using console::Sink;
 
-// Sets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class ConsoleTest : public ::testing::Test {
  protected:
-  void TearDown() override { console::CaptureForTests(Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
   void Put(std::u32string_view text, std::uint8_t attr = 7) {
     for (char32_t ch : text) console::TtyPut(ch, attr);
   }
-  EnvVar term_{"TERM", "xterm-256color"};
-  EnvVar noColour_{"NO_COLOR", nullptr};
+  testworld::ScopedEnv term_{"TERM", "xterm-256color"};
+  testworld::ScopedEnv noColour_{"NO_COLOR", nullptr};
   std::string out_;
 };
 
@@ -118,7 +102,7 @@ TEST_F(ConsoleTest, TerminalSinkColoursTheTextAsTheAttributeSays) {
 }
 
 TEST_F(ConsoleTest, NoColorMeansNoColourSequences) {
-  EnvVar noColour{"NO_COLOR", "1"};
+  testworld::ScopedEnv noColour{"NO_COLOR", "1"};
   console::CaptureForTests(Sink::Terminal, &out_);
   EXPECT_FALSE(console::UsesColour());
   console::TtyPut(U'x', 0x1E);
@@ -182,7 +166,7 @@ TEST_F(ConsoleTest, FullScreenUsesTheAlternateScreenAndGivesTheTerminalBack) {
 }
 
 TEST_F(ConsoleTest, WithoutColoursTheFullScreenShowsBackgroundsReversed) {
-  EnvVar noColour{"NO_COLOR", "1"};
+  testworld::ScopedEnv noColour{"NO_COLOR", "1"};
   console::CaptureForTests(Sink::Terminal, &out_, 1);
   console::BeginFullScreen();
   std::vector<console::Cell> cells(80, console::Cell{U' ', 0x07});

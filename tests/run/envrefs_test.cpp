@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 
@@ -19,6 +20,7 @@ class EnvRefsTest : public ::testing::Test {
     xCrt::InitScreen();
     driver::ResetRunState();
   }
+  void TearDown() override { testworld::ReleaseConsole(); }
   std::string out;
 };
 

@@ -1,21 +1,21 @@
-// A pinned world for the INI engine tests: a fresh working directory, work
-// files inside it, default run state, an empty text base and the screen
-// captured as plain text.
+// The INI file tests' fixture, on top of the pinned test world: a fresh
+// working directory, work files inside it, default run state, an empty text
+// base and the screen captured as plain text.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 #include "support/cp437.h"
@@ -36,13 +36,12 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDir_ = std::filesystem::current_path();
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("quendal-engine-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    // A name of fixed length: a path shown on the screen wraps the same way
+    // in every run.
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendal-ini-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     std::filesystem::current_path(dir_);
-    unsetenv("TEMP");
-    setenv("TZ", "UTC", 1);
-    setenv("LANG", "C", 1);
 
     driver::ResetRunState();
     driver::IndexFileName = (dir_ / "QUENDAL.NDX").string();
@@ -55,6 +54,7 @@ class IniFileTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    testworld::ReleaseConsole();
     if (xText::IsOpen()) xText::CloseTextBase();
     xText::ReleaseTextIndex();
     std::filesystem::current_path(oldDir_);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
@@ -33,7 +34,7 @@ class MessagesTest : public ::testing::Test {
     xLog::ResetLog();
     fs::current_path(old);
     fs::remove_all(dir);
-    platform::console::CaptureForTests(Sink::Plain, nullptr);
+    testworld::ReleaseConsole();
   }
   void Capture(Sink kind) {
     out.clear();

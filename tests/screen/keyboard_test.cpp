@@ -5,31 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
 
 namespace {
 
 namespace console = platform::console;
-
-// Sets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class KeyboardTest : public ::testing::Test {
  protected:
@@ -39,7 +23,7 @@ class KeyboardTest : public ::testing::Test {
     xScr::InitScreenStack();
     xKeyb::ResetKeyboard();
   }
-  void TearDown() override { console::CaptureForTests(console::Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
   std::string output_;
 };
 
@@ -119,7 +103,7 @@ TEST_F(KeyboardTest, SetLastKeyStoresTheFirstCharacter) {
 }
 
 TEST_F(KeyboardTest, FullScreenIsPresentedBeforeTheWait) {
-  EnvVar term{"TERM", "xterm-256color"};
+  testworld::ScopedEnv term{"TERM", "xterm-256color"};
   console::CaptureForTests(console::Sink::Terminal, &output_, 25);
   xCrt::InitScreen();
   xCrt::BeginFullScreen();

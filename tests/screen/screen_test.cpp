@@ -6,29 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
+#include "platform/test_world.h"
 #include "screen/scrstack.h"
 
 namespace {
 
 namespace console = platform::console;
-
-// Sets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The text a terminal would show: escape sequences removed.
 std::string StripEscapes(const std::string& s) {
@@ -60,7 +44,7 @@ std::string DumpRow(int r, bool withAttributes = false) {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { Capture(console::Sink::Plain, 25); }
-  void TearDown() override { console::CaptureForTests(console::Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
   void Capture(console::Sink kind, int rows) {
     output_.clear();
     console::CaptureForTests(kind, &output_, rows);
@@ -414,8 +398,8 @@ TEST_F(ScreenTest, FullScreenIsNotAvailableInPlainOutput) {
 class TerminalScreenTest : public ScreenTest {
  protected:
   void SetUp() override { Capture(console::Sink::Terminal, 25); }
-  EnvVar term_{"TERM", "xterm-256color"};
-  EnvVar noColour_{"NO_COLOR", nullptr};
+  testworld::ScopedEnv term_{"TERM", "xterm-256color"};
+  testworld::ScopedEnv noColour_{"NO_COLOR", nullptr};
 };
 
 TEST_F(TerminalScreenTest, WrapIsKeptInStepWithTheModel) {
@@ -497,7 +481,7 @@ TEST_F(TerminalScreenTest, PresentDrawsOnlyChangedCellsInTheAlternateScreen) {
 }
 
 TEST_F(TerminalScreenTest, NoColorLeavesTheTextWithoutColours) {
-  EnvVar noColour{"NO_COLOR", "1"};
+  testworld::ScopedEnv noColour{"NO_COLOR", "1"};
   Capture(console::Sink::Terminal, 25);
   EXPECT_FALSE(console::UsesColour());
   xCrt::WriteMarkedLine(xCrt::Yellow, xCrt::Red, xCrt::White, "Fehler: $x%");

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 
 #include "platform/host.h"
+#include "platform/test_world.h"
 #include "screen/screen.h"
 
 namespace {
@@ -15,26 +15,10 @@ namespace {
 namespace console = platform::console;
 using xScr::CursorShape;
 
-// Sets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class ScrStackTest : public ::testing::Test {
  protected:
   void SetUp() override { Capture(console::Sink::Plain); }
-  void TearDown() override { console::CaptureForTests(console::Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
   void Capture(console::Sink kind) {
     output_.clear();
     console::CaptureForTests(kind, &output_, 25);
@@ -71,8 +55,8 @@ class ScrStackTest : public ::testing::Test {
     xCrt::PutText(2, 3, xCrt::Yellow, xCrt::Red, "\xCD\xCD");
   }
 
-  EnvVar term_{"TERM", "xterm-256color"};
-  EnvVar noColour_{"NO_COLOR", nullptr};
+  testworld::ScopedEnv term_{"TERM", "xterm-256color"};
+  testworld::ScopedEnv noColour_{"NO_COLOR", nullptr};
   std::string output_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/test_world.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
@@ -67,7 +68,7 @@ class SelectBoxTest : public ::testing::Test {
     xSBox::SetBoxKeepWindow(1);   // leaves the box on the screen to look at
     asked_.clear();
   }
-  void TearDown() override { platform::console::CaptureForTests(platform::console::Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
 
   int AddListWindow(int height) { return xWin::AddWin(kLeft, kTop, kWidth, height, 2, 15, 1, 1, 0, 7, " Liste "); }
 

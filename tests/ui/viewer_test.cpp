@@ -9,6 +9,7 @@
 
 #include "engine/inidoc.h"
 #include "platform/console.h"
+#include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
@@ -74,7 +75,7 @@ class ViewerTest : public testfix::IniFileTest {
   }
 
   void TearDown() override {
-    console::CaptureForTests(console::Sink::Plain, nullptr);
+    testworld::ReleaseConsole();
     IniFileTest::TearDown();
   }
 

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/test_world.h"
 #include "screen/screen.h"
 #include "support/cp437.h"
 #include "ui/windows.h"
@@ -51,7 +52,7 @@ class WindowsTest : public ::testing::Test {
     xCrt::InitScreen();
     xWin::ResetWindows();
   }
-  void TearDown() override { platform::console::CaptureForTests(platform::console::Sink::Plain, nullptr); }
+  void TearDown() override { testworld::ReleaseConsole(); }
 
   // Runs f, which must end the program through the library error report, and
   // returns everything the report showed.
