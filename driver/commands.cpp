@@ -155,18 +155,18 @@ void ExecuteCommand() {
 
   const std::string& ini = Token(1);
   if (!xDos::FileExists(ini)) {
-    ReportError(kErrFileMissing, ini, 12);
+    ReportError(kErrFileMissing, ini, error::kIniFileMissing);
     return;
   }
   if (xDos::FileAttributes(ini) & 1) {
-    ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", 11);
+    ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", error::kReadOnly);
     return;
   }
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   if (!Options.quiet && !Options.quietPlus)
     xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $" + ini + "% ");
   if (!(FreeSpace > 512000)) {
-    ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", 10);
+    ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", error::kNoSpace);
     return;
   }
   engine::LoadIniDocument();

@@ -92,8 +92,8 @@ void ShowHelpScreen() {
     }
   }
   WriteClosingLines();
-  State.lastErrorNumber = 51;
-  throw platform::ProgramExit{51};
+  State.lastErrorNumber = error::kHelpShown;
+  throw platform::ProgramExit{error::kHelpShown};
 }
 
 }  // namespace driver

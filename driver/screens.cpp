@@ -133,8 +133,8 @@ void ShowSyntax() {
                     "Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
   xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
                         "        QUENDAL ? zeigt weitere Informationen an.");
-  State.lastErrorNumber = 50;
-  throw platform::ProgramExit{50};
+  State.lastErrorNumber = error::kSyntaxShown;
+  throw platform::ProgramExit{error::kSyntaxShown};
 }
 
 }  // namespace driver

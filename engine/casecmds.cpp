@@ -89,7 +89,8 @@ void ConvertLineCase(const std::string& mode) {
     return;
   }
   driver::ReportError(driver::kErrText,
-                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named), 42);
+                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named),
+                      driver::error::kLineMissing);
 }
 
 }  // namespace engine

@@ -75,7 +75,8 @@ void ExportLinesToFile() {
   }
   const bool targetExists = xDos::FileExists(target);
   if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."), 22);
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."),
+                        driver::error::kTargetExists);
     return;
   }
 

@@ -60,13 +60,13 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
 }
 
 void ReportLineNotFound(const std::string& linePattern) {
-  driver::SetErrorNumber(42);
+  driver::SetErrorNumber(driver::error::kLineMissing);
   const std::string where = WholeFileMode() ? "" : UnderSection(driver::Token(3));
   const std::string text = xConvert::Cut255("Zeile: " + Highlit(linePattern) + where + " nicht gefunden.");
   if (driver::Options.force)
     driver::ShowInfo(text);
   else
-    driver::ReportError(driver::kErrText, text, 42);
+    driver::ReportError(driver::kErrText, text, driver::error::kLineMissing);
 }
 
 void AppendLine() {

@@ -90,14 +90,14 @@ void RunShellCommand() {
   const std::string interpreter = ShellInterpreter();
   driver::ShowInfo(xConvert::Cut255("DOS-Shell (" + interpreter + ") Aufruf mit Parameter: $" + command + "%"));
   if (interpreter.empty()) {
-    driver::ReportError(driver::kErrText, "COMMAND.COM nicht gefunden.", 70);
+    driver::ReportError(driver::kErrText, "COMMAND.COM nicht gefunden.", driver::error::kNoShell);
     return;
   }
   const int r = platform::RunInterpreter(interpreter, command) & 0xFF;
   if (r != 0) {
     driver::ReportError(driver::kErrText, xConvert::Cut255("Bei Ausf\x81hrung COMMAND.COM /C" + command + " (" +
                                                            std::to_string(r) + ")"),
-                        71);
+                        driver::error::kShellFailed);
   }
 }
 

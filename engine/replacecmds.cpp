@@ -78,12 +78,12 @@ void ReplaceInLines(const std::string& replacement) {
   if (!replaced && !driver::Options.force)
     Error(word + " " + Highlit(search) + " in Zeile: " + Highlit(pattern) + where + " nicht gefunden.");
   if (ActionCount == 0) {
-    driver::SetErrorNumber(42);
+    driver::SetErrorNumber(driver::error::kLineMissing);
     const std::string text = word + ": Zeile: " + Highlit(pattern) + where + " nicht gefunden.";
     if (driver::Options.force)
       Info(text);
     else
-      Error(text, 42);
+      Error(text, driver::error::kLineMissing);
   }
 }
 

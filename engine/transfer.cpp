@@ -109,7 +109,8 @@ void SectionToFile() {
   }
   const bool targetExists = xDos::FileExists(name);
   if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."), 22);
+    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."),
+                        driver::error::kTargetExists);
     return;
   }
   // The sections go to the temporary file first, so that a target that is

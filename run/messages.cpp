@@ -32,37 +32,37 @@ void ShowInfo(const std::string& message) {
 
 void ReportError(int kind, const std::string& text, int number) {
   std::string message;
-  int kindNumber = 0;
+  int kindNumber = error::kNone;
   switch (kind) {
     case kErrSectionPresent:
       message = "Abschnitt: " + text + " ist bereits vorhanden.";
-      kindNumber = 40;
+      kindNumber = error::kSectionPresent;
       break;
     case kErrSectionMissing:
       message = "Abschnitt: " + text + " ist nicht vorhanden.";
-      kindNumber = 41;
+      kindNumber = error::kSectionMissing;
       break;
     case kErrFileMissing:
       message = "Datei: " + xConvert::UpperCase(text) + " nicht gefunden.";
-      kindNumber = 21;
+      kindNumber = error::kFileMissing;
       break;
     case kErrNoFileAssigned:
       message = "Keine Dateizuweisung mit @DATEINAME erfolgt. (" + xConvert::UpperCase(text) + ")";
-      kindNumber = 20;
+      kindNumber = error::kNoFileAssigned;
       break;
     case kErrSectionNotUnique:
       message = "Abschnittsname mu\xE1 eindeutig sein. (" + xConvert::UpperCase(text) + ")";
-      kindNumber = 43;
+      kindNumber = error::kSectionNotUnique;
       break;
     default:
       message = text;
       break;
   }
-  if (number == 0) number = kindNumber;
-  if (number != 0) SetErrorNumber(number);
+  if (number == error::kNone) number = kindNumber;
+  if (number != error::kNone) SetErrorNumber(number);
   // An error with no number of its own exits 99, not with a number left
   // over from an earlier line.
-  if (!State.forceOverride) State.exitStatus = number != 0 ? number : 99;
+  if (!State.forceOverride) State.exitStatus = number != error::kNone ? number : error::kUnnumbered;
   message = xConvert::Cut255(message);
   if (!Options.quiet) {
     if (Options.noErrorBeep)
@@ -72,14 +72,14 @@ void ReportError(int kind, const std::string& text, int number) {
     else
       ScreenErrorLine("Fehler: " + message + "\a");
   }
-  if (!State.forceOverride && State.lastErrorNumber == 0) SetErrorNumber(99);
+  if (!State.forceOverride && State.lastErrorNumber == error::kNone) SetErrorNumber(error::kUnnumbered);
   WriteErrorRecord((State.forceOverride ? "Warnung: " : "Fehler: ") + message);
 }
 
 void ShowWarningLine(const std::string& message) {
   const std::string text = xConvert::Cut255(message);
   if (!Options.quiet) xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black, text);
-  if (State.lastErrorNumber == 0) SetErrorNumber(99);
+  if (State.lastErrorNumber == error::kNone) SetErrorNumber(error::kUnnumbered);
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   if (!Options.quiet) xCrt::WriteLineEnd();
   WriteErrorRecord(text);

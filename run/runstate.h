@@ -27,6 +27,31 @@ struct RunOptions {
   int batchToken = 0;                // /B
 };
 
+// The run's error numbers. The last one reported is the exit status, and
+// an error without a number of its own counts as kUnnumbered.
+namespace error {
+enum Number : int {
+  kNone = 0,
+  kNoSpace = 10,            // too little free space on the disk
+  kReadOnly = 11,           // the INI file may not be written
+  kIniFileMissing = 12,
+  kNoFileAssigned = 20,     // a file parameter lacks its "@"
+  kFileMissing = 21,
+  kTargetExists = 22,       // an export target that may not be replaced
+  kCannotView = 30,
+  kNoSectionsToView = 31,
+  kSectionPresent = 40,
+  kSectionMissing = 41,
+  kLineMissing = 42,        // a line pattern fits no line
+  kSectionNotUnique = 43,
+  kSyntaxShown = 50,        // a call without words
+  kHelpShown = 51,
+  kNoShell = 70,
+  kShellFailed = 71,
+  kUnnumbered = 99,
+};
+}  // namespace error
+
 struct RunState {
   int commandCode = 0;
   int fileMode = 1;                  // 1: one INI file, 2: an INI list

@@ -41,11 +41,11 @@ bool OnTerminal() { return platform::console::Kind() == platform::console::Sink:
 
 bool Refused(int mode) {
   if (mode == kWholeFile && xText::LineCount() < 1) {
-    driver::ReportError(driver::kErrText, "Datei: " + FileName() + " kann nicht angezeigt werden.", 30);
+    driver::ReportError(driver::kErrText, "Datei: " + FileName() + " kann nicht angezeigt werden.", driver::error::kCannotView);
     return true;
   }
   if (mode == kBySections && engine::SectionIndex.Count == 0) {
-    driver::ReportError(driver::kErrText, "In Datei: " + FileName() + " sind keine Abschnitte vorhanden.", 31);
+    driver::ReportError(driver::kErrText, "In Datei: " + FileName() + " sind keine Abschnitte vorhanden.", driver::error::kNoSectionsToView);
     return true;
   }
   return false;
