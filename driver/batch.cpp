@@ -96,7 +96,7 @@ void RunBatchLine(std::string line, bool duplicatesOnCall, bool forceOnCall) {
   }
   ParseCommand();
   if (State.logActive) xLog::xAddLog("Batchzeile: " + line);
-  if (State.fileMode == 1) {
+  if (State.fileMode == kOneIniFile) {
     if (State.commandCode == kDelay || State.commandCode == kEcho) {
       if (State.commandCode == kDelay) engine::DelaySeconds();
       else engine::EchoText();

@@ -87,12 +87,12 @@ const CommandEntry* CommandTable(std::size_t& count) {
 void ParseCommand() {
   State.commandCode = 0;
   State.firstOptionToken = 1;
-  State.fileMode = 1;
+  State.fileMode = kOneIniFile;
   State.forceOverride = false;
 
   const std::string& t1 = Token(1);
   if ((!t1.empty() && t1[0] == '@') || xConvert::CountChar(t1, '@') == 2) {
-    State.fileMode = 2;
+    State.fileMode = kIniList;
     State.firstOptionToken = 2;
   }
 
@@ -158,7 +158,7 @@ void ExecuteCommand() {
     ReportError(kErrFileMissing, ini, error::kIniFileMissing);
     return;
   }
-  if (xDos::FileAttributes(ini) & 1) {
+  if (xDos::FileAttributes(ini) & xDos::kReadOnly) {
     ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", error::kReadOnly);
     return;
   }

@@ -164,7 +164,7 @@ void Run(int argc, char** argv) {
   } else {
     ParseCommand();
     if (State.commandCode != 0) {
-      if (State.fileMode == 1) ExecuteCommand();
+      if (State.fileMode == kOneIniFile) ExecuteCommand();
       else ProcessIniList();
     }
   }

@@ -132,7 +132,8 @@ bool IsRealHeader(std::string_view name) {
 
 bool RefuseHeader(const std::string& name) {
   if (IsRealHeader(name)) return false;
-  driver::ReportError(driver::kErrText, xConvert::Cut255("Abschnittsname ung\x81ltig: " + name), 44);
+  driver::ReportError(driver::kErrText, xConvert::Cut255("Abschnittsname ung\x81ltig: " + name),
+                      driver::error::kSectionNameInvalid);
   return true;
 }
 

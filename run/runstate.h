@@ -44,6 +44,7 @@ enum Number : int {
   kSectionMissing = 41,
   kLineMissing = 42,        // a line pattern fits no line
   kSectionNotUnique = 43,
+  kSectionNameInvalid = 44,  // a new header would not read back as its section
   kSyntaxShown = 50,        // a call without words
   kHelpShown = 51,
   kNoShell = 70,
@@ -52,9 +53,12 @@ enum Number : int {
 };
 }  // namespace error
 
+// What token 1 names: the INI file itself, or a list of INI files ("@list").
+enum FileMode : int { kOneIniFile = 1, kIniList = 2 };
+
 struct RunState {
   int commandCode = 0;
-  int fileMode = 1;                  // 1: one INI file, 2: an INI list
+  FileMode fileMode = kOneIniFile;
   int firstOptionToken = 1;
   std::uint16_t lastErrorNumber = 0;
   // The run's exit status: the number of the last error shown as "Fehler: ",

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const driver::RunState& state = driver::State;
   FUZZ_CHECK(IsKnownCode(state.commandCode));
   FUZZ_CHECK(state.firstOptionToken >= 1 && state.firstOptionToken <= 6);
-  FUZZ_CHECK(state.fileMode == 1 || state.fileMode == 2);
+  FUZZ_CHECK(state.fileMode == driver::kOneIniFile || state.fileMode == driver::kIniList);
   FUZZ_CHECK(driver::Options.maxActions != 0);
   for (int i = 1; i <= driver::kTokenCount; ++i) FUZZ_CHECK(driver::Token(i).size() <= 255);
   return 0;
