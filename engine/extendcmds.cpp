@@ -44,19 +44,8 @@ void ExtendLines() {
   const std::string& sectionParam = driver::Token(3);
   const std::string& pattern = driver::Token(4);
   ActionCount = 0;
-  if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) {
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
-      return;
-    }
-    if (RefuseHeader(sectionParam)) return;
-    // The INI file is extended in place, without a report.
-    BeginAppend();
-    WriteNewLine(sectionParam);
-    WriteNewLine(Extend(pattern));
-    EndAppend();
-    return;
-  }
+  // A section added under /F comes without a report.
+  if (HandleMissingSection(sectionParam, Extend(pattern), false)) return;
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];

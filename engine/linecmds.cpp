@@ -142,26 +142,29 @@ void DeleteLines() {
   if (ActionCount == 0) ReportLineNotFound(pattern);
 }
 
+bool HandleMissingSection(const std::string& sectionParam, const std::string& line, bool announce) {
+  if (FindSection(sectionParam).found) return false;
+  if (!driver::Options.force) {
+    driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return true;
+  }
+  if (RefuseHeader(sectionParam)) return true;
+  // The INI file is extended in place; no temporary file is needed.
+  BeginAppend();
+  WriteNewLine(sectionParam);
+  if (announce) Info("Abschnitt: " + Highlit(sectionParam) + " angehangen.");
+  WriteNewLine(line);
+  if (announce) Info("Zeile: " + Highlit(line) + " eingetragen.");
+  EndAppend();
+  return true;
+}
+
 void ChangeLines() {
   const std::string& sectionParam = driver::Token(3);
   const std::string& pattern = driver::Token(4);
   const std::string& newLine = driver::Token(5);
   ActionCount = 0;
-  if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) {
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
-      return;
-    }
-    if (RefuseHeader(sectionParam)) return;
-    // The INI file is extended in place; no temporary file is needed.
-    BeginAppend();
-    WriteNewLine(sectionParam);
-    Info("Abschnitt: " + Highlit(sectionParam) + " angehangen.");
-    WriteNewLine(newLine);
-    Info("Zeile: " + Highlit(newLine) + " eingetragen.");
-    EndAppend();
-    return;
-  }
+  if (HandleMissingSection(sectionParam, newLine, true)) return;
   const bool wholeFile = WholeFileMode();
   const bool force = driver::Options.force;
 

@@ -32,6 +32,12 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
 // so that no key or continuation line is split from its section's text.
 bool AddsBeforeLastLine(int section);
 
+// The start of ZE and ZW when the section parameter finds no section: an
+// error, or under /F the section added at the end of the file with `line` as
+// its only line, each addition announced when `announce`. True when the
+// section was missing, which ends the command.
+bool HandleMissingSection(const std::string& sectionParam, const std::string& line, bool announce);
+
 // The not-found report of a line pattern: error number 42 first, then the
 // text with the section parameter (without it in whole-file mode) as an error,
 // or under /F as information only.
