@@ -1,8 +1,7 @@
-// The command table, ParseCommand and ExecuteCommand.
+// Command recognition with the per-command options, and ExecuteCommand.
 #include "driver/commands.h"
 
-#include <array>
-
+#include "engine/commandtable.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
@@ -14,7 +13,6 @@
 #include "support/log.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
-#include "ui/viewer.h"
 
 namespace driver {
 
@@ -27,61 +25,12 @@ constexpr int kDelay = 24;
 constexpr int kEcho = 25;
 constexpr int kBeep = 26;
 
-const std::array<CommandEntry, 35> kCommands = {{
-    {"AA", 4, 4, true, [] { AddSection(); }},
-    {"AU", 5, 5, true, [] { RenameSection(); }},
-    {"AK", 6, 5, true, [] { CopySection(); }},
-    {"AL", 7, 4, true, [] { DeleteSections(); }},
-    {"AB", 8, 5, true, [] { AppendBlockToSection(); }},
-    {"AX", 15, 5, true, [] { SectionToFile(); }},
-    {"AGR", 16, 4, true, [] { SectionToUpper(); }},
-    {"AKL", 17, 4, true, [] { SectionToLower(); }},
-    {"ZA", 9, 4, true, [] { AppendLine(); }},
-    {"ZL", 10, 4, true, [] { DeleteLines(); }},
-    {"ZSL", 34, 5, true, [] { ReplaceInLines(""); }},
-    {"ZSE", 35, 5, true, [] { ReplaceInLines(Token(6)); }},
-    {"ZE", 11, 5, true, [] { ChangeLines(); }},
-    {"ZW", 12, 5, true, [] { ExtendLines(); }},
-    {"ZWN", 36, 6, false, [] { ExtendLinesIf('N'); }},
-    {"ZWX", 37, 6, false, [] { ExtendLinesIf('X'); }},
-    {"ZGR", 18, 4, false, [] { ConvertLineCase("GG"); }},
-    {"ZGG", 18, 4, false, [] { ConvertLineCase("GG"); }},
-    {"ZKL", 19, 4, false, [] { ConvertLineCase("KK"); }},
-    {"ZKK", 19, 4, false, [] { ConvertLineCase("KK"); }},
-    {"ZX", 21, 4, false, [] { ExportLinesToFile(); }},
-    {"ZXE", 33, 4, false, [] { ExportLinesToEnvironment(); }},
-    {"BA", 3, 4, true, [] { AppendBlock(); }},
-    {"SE", 20, 6, false, [] { SearchReplace(false); }},
-    {"SX", 23, 6, false, [] { SearchReplace(true); }},
-    {"ZKI", 27, 4, false, [] { ConvertLineCase("KI"); }},
-    {"ZGI", 28, 4, false, [] { ConvertLineCase("GI"); }},
-    {"ZIG", 29, 4, false, [] { ConvertLineCase("IG"); }},
-    {"ZIK", 30, 4, false, [] { ConvertLineCase("IK"); }},
-    {"ZKG", 31, 4, false, [] { ConvertLineCase("KG"); }},
-    {"ZGK", 32, 4, false, [] { ConvertLineCase("GK"); }},
-    {"XX", 22, 3, false, [] { RemoveBlankLines(); }},
-    {"VI", 13, 3, false, [] { xView::ViewFile(); }},
-    {"V1", 13, 3, false, [] { xView::ViewFile(); }},
-    {"V2", 14, 3, false, [] { xView::ViewSections(); }},
-}};
-
-const CommandEntry* FindByCode(int code) {
-  for (const auto& c : kCommands)
-    if (c.code == code) return &c;
-  return nullptr;
-}
-
 }  // namespace
 
 bool IsOverwriteOption(const std::string& upper) { return upper == "/\x9A" || upper == "/\xC3\x9C"; }
 
 std::int32_t OptionNumber(const std::string& token) {
   return xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : std::string()));
-}
-
-const CommandEntry* CommandTable(std::size_t& count) {
-  count = kCommands.size();
-  return kCommands.data();
 }
 
 void ParseCommand() {
@@ -96,13 +45,9 @@ void ParseCommand() {
     State.firstOptionToken = 2;
   }
 
-  std::string command = xConvert::UpperCase(Token(2));
-  for (const auto& c : kCommands) {
-    if (command == c.name) {
-      State.commandCode = c.code;
-      State.firstOptionToken = c.firstOptionToken;
-      break;
-    }
+  if (const engine::CommandEntry* c = engine::FindCommand(xConvert::UpperCase(Token(2)))) {
+    State.commandCode = c->code;
+    State.firstOptionToken = c->firstOptionToken;
   }
 
   Options.maxActions = 0;
@@ -170,7 +115,7 @@ void ExecuteCommand() {
     return;
   }
   engine::LoadIniDocument();
-  const CommandEntry* entry = FindByCode(State.commandCode);
+  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
   if (Options.backup && entry && entry->backup) engine::MakeBackup();
   if (entry) entry->handler();
   xText::ReleaseTextIndex();

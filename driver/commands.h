@@ -1,23 +1,11 @@
-// The command table, command recognition and the run of one command on one
-// INI file.
+// Command recognition with the per-command options, and the run of one
+// command on one INI file.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace driver {
-
-struct CommandEntry {
-  const char* name;
-  int code;
-  int firstOptionToken;
-  bool backup;               // /S makes a backup before this command
-  void (*handler)();
-};
-
-// The table in the order in which names are compared.
-const CommandEntry* CommandTable(std::size_t& count);
 
 // The upper-cased token is "/Ü", in code page 437 or in UTF-8.
 bool IsOverwriteOption(const std::string& upper);

@@ -10,6 +10,7 @@
 #include "driver/commands.h"
 #include "driver/inilist.h"
 #include "driver/screens.h"
+#include "engine/commandtable.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "run/messages.h"
@@ -22,6 +23,7 @@
 #include "support/strings.h"
 #include "textstore/textbase.h"
 #include "ui/selectbox.h"
+#include "ui/viewer.h"
 #include "ui/windows.h"
 
 namespace driver {
@@ -125,6 +127,7 @@ void Run(int argc, char** argv) {
     return IndexFileName;
   });
   xText::SetMemoryIndex(true);
+  engine::SetViewer({&xView::ViewFile, &xView::ViewSections});
   xDos::StartTimer();
   ResetRunState();
 

@@ -1,6 +1,6 @@
 // The read-only INI viewer of VI and V2: the whole file, or a list of its
 // sections with the lines of the one picked. ViewFile and ViewSections are the
-// handlers the command table dispatches to.
+// entry points the driver wires into the command table.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -46,7 +47,7 @@ class CaseCommandTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      engine::ConvertLineCase(c.mode);
+      testfix::RunCommand(std::string("Z") + c.mode);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/envblock.h"
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "platform/test_world.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
@@ -42,8 +42,7 @@ class ExportTest : public testfix::IniFileTest {
     for (std::size_t i = 0; i < tokens.size(); ++i) driver::Tokens[i + 2] = tokens[i];
     engine::LoadIniDocument();
     TakeScreenLines();
-    if (tokens[0] == "ZX") engine::ExportLinesToFile();
-    if (tokens[0] == "ZXE") engine::ExportLinesToEnvironment();
+    testfix::RunCommand(tokens[0]);
     xText::ReleaseTextIndex();
     EXPECT_FALSE(xText::IsOpen());
   }

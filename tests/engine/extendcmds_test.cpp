@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -46,10 +46,7 @@ class ExtendCommandTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      const std::string command = c.command;
-      if (command == "ZW") engine::ExtendLines();
-      if (command == "ZWX") engine::ExtendLinesIf('X');
-      if (command == "ZWN") engine::ExtendLinesIf('N');
+      testfix::RunCommand(c.command);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -54,10 +54,7 @@ class LineCommandTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      const std::string command = c.command;
-      if (command == "ZA") engine::AppendLine();
-      if (command == "ZL") engine::DeleteLines();
-      if (command == "ZE") engine::ChangeLines();
+      testfix::RunCommand(c.command);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
@@ -206,12 +203,13 @@ TEST_F(LineCommandTest, ChangeLines) {
 
 class SectionWalkTest : public testfix::IniFileTest {
  protected:
-  void Call(const std::string& bytes, std::initializer_list<std::string> tokens, void (*handler)()) {
+  // Token 2 names the command.
+  void Call(const std::string& bytes, std::initializer_list<std::string> tokens) {
     Write("TEST.INI", bytes);
     SetTokens(tokens);
     engine::LoadIniDocument();
     TakeScreenLines();
-    handler();
+    testfix::RunCommand(driver::Token(2));
     xText::ReleaseTextIndex();
   }
 };
@@ -220,7 +218,7 @@ TEST_F(SectionWalkTest, UntouchedLinesStayByteIdentical) {
   const std::string longLine = "long=" + std::string(5000, 'w');
   const std::string rest = "\r\n\r\n[B]\nlf=only\n \t[not a header]\r\nlone\rcr\r\n";
   Call(";c\r\n[A]\r\n" + longLine + "\r\nt=\ta\t\r\nctl=\x1Az\r\nx=1" + rest,
-       {"TEST.INI", "ZE", "[A]", "x=1", "x=2"}, engine::ChangeLines);
+       {"TEST.INI", "ZE", "[A]", "x=1", "x=2"});
   // The text base drops Ctrl-Z from every line it reads, copied or not.
   EXPECT_EQ(Read("TEST.INI"), ";c\r\n[A]\r\n" + longLine + "\r\nt=\ta\t\r\nctl=z\r\nx=2" + rest);
 }
@@ -229,7 +227,7 @@ TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
   std::string head;
   for (int i = 1; i <= 399; ++i) head += "[S" + std::to_string(i) + "]\r\n";
   const std::string tail = "[S401]\r\nk=2\r\n[S5]\r\n";
-  Call(head + "[S400]\r\nk=1\r\n" + tail, {"TEST.INI", "ZL", "[S40?", "?"}, engine::DeleteLines);
+  Call(head + "[S400]\r\nk=1\r\n" + tail, {"TEST.INI", "ZL", "[S40?", "?"});
   // [S40], [S400] and [S401] go, whole; the section behind them stays.
   EXPECT_EQ(Read("TEST.INI"), head.substr(0, head.find("[S40]")) + head.substr(head.find("[S41]")) + "[S5]\r\n");
   EXPECT_EQ(driver::State.lastErrorNumber, 0);
@@ -238,9 +236,9 @@ TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
 TEST_F(SectionWalkTest, FilesBeyond65535Lines) {
   std::string body;
   for (int i = 0; i < 70000; ++i) body += "k" + std::to_string(i) + "=v\n";
-  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZA", "[B]", "y=2"}, engine::AppendLine);
+  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZA", "[B]", "y=2"});
   EXPECT_EQ(Read("TEST.INI"), "[A]\n" + body + "[B]\nx=1\ny=2\n");
-  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZL", "[B]", "x=1"}, engine::DeleteLines);
+  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZL", "[B]", "x=1"});
   EXPECT_EQ(Read("TEST.INI"), "[A]\n" + body + "[B]\n");
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -44,8 +44,7 @@ class ReplaceCommandTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      // As the command table calls it: ZSE passes token 6, which may be empty.
-      engine::ReplaceInLines(std::string(c.command) == "ZSE" ? driver::Token(6) : std::string());
+      testfix::RunCommand(c.command);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));

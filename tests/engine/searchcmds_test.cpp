@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -50,7 +50,7 @@ class SearchCommandTest : public testfix::IniFileTest {
     for (std::size_t i = 0; i < params.size(); ++i) driver::Tokens[i + 3] = params[i];
     engine::LoadIniDocument();
     TakeScreenLines();
-    engine::SearchReplace(command == "SX");
+    testfix::RunCommand(command);
     xText::ReleaseTextIndex();
   }
 };

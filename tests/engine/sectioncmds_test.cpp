@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -48,13 +48,7 @@ class SectionCommandTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      const std::string command = c.command;
-      if (command == "AA") engine::AddSection();
-      if (command == "AL") engine::DeleteSections();
-      if (command == "AU") engine::RenameSection();
-      if (command == "AK") engine::CopySection();
-      if (command == "AGR") engine::SectionToUpper();
-      if (command == "AKL") engine::SectionToLower();
+      testfix::RunCommand(c.command);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));

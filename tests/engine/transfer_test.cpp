@@ -14,6 +14,7 @@
 
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
@@ -74,10 +75,7 @@ class TransferTest : public testfix::IniFileTest {
 
       engine::LoadIniDocument();
       TakeScreenLines();
-      const std::string command = c.command;
-      if (command == "AX") engine::SectionToFile();
-      if (command == "AB") engine::AppendBlockToSection();
-      if (command == "BA") engine::AppendBlock();
+      testfix::RunCommand(c.command);
       xText::ReleaseTextIndex();
 
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));

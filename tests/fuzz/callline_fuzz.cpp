@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/commands.h"
+#include "engine/commandtable.h"
 #include "run/runstate.h"
 #include "world.h"
 
@@ -12,11 +13,7 @@ namespace {
 
 bool IsKnownCode(int code) {
   if (code == 0 || (code >= 24 && code <= 26)) return true;   // none, or a pseudo-command
-  std::size_t count = 0;
-  const driver::CommandEntry* table = driver::CommandTable(count);
-  for (std::size_t i = 0; i < count; ++i)
-    if (table[i].code == code) return true;
-  return false;
+  return engine::FindCommandByCode(code) != nullptr;
 }
 
 }  // namespace
