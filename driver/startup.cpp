@@ -10,6 +10,7 @@
 #include "driver/commands.h"
 #include "driver/inilist.h"
 #include "driver/screens.h"
+#include "driver/textlines.h"
 #include "engine/commandtable.h"
 #include "platform/console.h"
 #include "platform/host.h"
@@ -102,6 +103,39 @@ void ScanCallOptions(int wordCount) {
   }
 }
 
+// "@-" as a word of its own, from the third on: a command's data on a
+// standard stream.
+bool NamesStandardStream(const std::vector<std::string>& words) {
+  for (std::size_t i = 2; i < words.size(); ++i)
+    if (words[i] == "@-") return true;
+  return false;
+}
+
+bool LineNamesStandardStream(const std::string& line) {
+  for (std::size_t at = line.find("@-"); at != std::string::npos; at = line.find("@-", at + 1)) {
+    const bool startsWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == '"';
+    const bool endsWord = at + 2 == line.size() || line[at + 2] == ' ' || line[at + 2] == '"';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+// Decided before the banner: while standard output carries data (or standard
+// input does, so that nothing of the screen mixes with what a script reads),
+// the screen is standard error. A control file is looked through first.
+bool DataOnStandardStreams(const std::vector<std::string>& words) {
+  if (NamesStandardStream(words)) return true;
+  for (const std::string& word : words) {
+    if (xConvert::UpperCase(word).compare(0, 2, "/B") != 0) continue;
+    const std::string name = word.substr(2);
+    if (name.empty() || !xDos::FileExists(name) || platform::IsDirectory(name)) continue;
+    TextLines lines(name);
+    for (std::string line; lines.Next(line);)
+      if (LineNamesStandardStream(line)) return true;
+  }
+  return false;
+}
+
 void WriteRunSummary() {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%4.2f", xDos::ElapsedSeconds());
@@ -114,6 +148,9 @@ void WriteRunSummary() {
 void Run(int argc, char** argv) {
   xDos::InitDos();
   platform::console::Init();
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  if (DataOnStandardStreams(words)) platform::console::ScreenToStandardError();
   xCrt::InitScreen();
   xLog::ResetLog();
   xWin::ResetWindows();
@@ -137,9 +174,6 @@ void Run(int argc, char** argv) {
   TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
   ShowBanner();
   if (!SetUpWorkFiles()) throw platform::ProgramExit{platform::kPathNotFound};
-
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
 
   if (!words.empty() && words[0].find('?') != std::string::npos) ShowHelpScreen();
   if (words.empty()) ShowSyntax();

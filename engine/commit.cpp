@@ -99,6 +99,16 @@ std::string BackupName(std::string_view iniName) {
   return std::string(iniName.substr(0, dot + 1)) + "BAK";
 }
 
+void StandardOutputData::Write(std::string_view bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= 64 * 1024) Flush();
+}
+
+void StandardOutputData::Flush() {
+  platform::WriteStandardOutput(pending_);
+  pending_.clear();
+}
+
 void MakeBackup() {
   const std::string& ini = driver::Token(1);
   const std::string backup = BackupName(ini);

@@ -9,6 +9,21 @@
 
 namespace engine {
 
+// The file name "-" (the parameter "@-") is the standard stream: standard
+// output as the target of AX and ZX, standard input as the block of AB and BA.
+// No file of that name is ever created or read.
+inline bool IsStandardStream(std::string_view name) { return name == "-"; }
+
+// Export data on its way to standard output, written in large pieces.
+class StandardOutputData {
+ public:
+  void Write(std::string_view bytes);
+  void Flush();
+
+ private:
+  std::string pending_;
+};
+
 // Export targets (AX, ZX). The line end to write before appending to an
 // existing target whose last line lacks one: the target's own line end, LF
 // when it has none; empty when nothing is needed.

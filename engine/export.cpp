@@ -54,6 +54,14 @@ void ReportNothingExported(const std::string& pattern, const std::string& sectio
                  " gefunden.");
 }
 
+void ReportExported(const std::string& pattern, const std::string& sectionParam, const std::string& target) {
+  if (ActionCount >= 1)
+    Info(Highlit(std::to_string(ActionCount)) + " Zeilen (" + Highlit(pattern) + ") unter Abschnitt " +
+         Highlit(sectionParam) + " in Datei " + Highlit(target) + " exportiert.");
+  else
+    ReportNothingExported(pattern, sectionParam);
+}
+
 }  // namespace
 
 void ExportLinesToFile() {
@@ -71,6 +79,16 @@ void ExportLinesToFile() {
       Info("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(target) + " nicht erstellt.");
     else
       driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    return;
+  }
+  if (IsStandardStream(target)) {
+    StandardOutputData data;
+    xText::OpenTextBase();
+    ActionCount = 0;
+    ForEachFittingLine(pattern, [&](std::int32_t n) { data.Write(xText::ReadRawLine(n)); });
+    xText::CloseTextBase();
+    data.Flush();
+    ReportExported(pattern, sectionParam, target);
     return;
   }
   const bool targetExists = xDos::FileExists(target);
@@ -100,11 +118,7 @@ void ExportLinesToFile() {
     platform::ReplaceFileSafely(driver::TempFileName, target);
   }
 
-  if (ActionCount >= 1)
-    Info(Highlit(std::to_string(ActionCount)) + " Zeilen (" + Highlit(pattern) + ") unter Abschnitt " +
-         Highlit(sectionParam) + " in Datei " + Highlit(target) + " exportiert.");
-  else
-    ReportNothingExported(pattern, sectionParam);
+  ReportExported(pattern, sectionParam, target);
 }
 
 void ExportLinesToEnvironment() {

@@ -45,41 +45,88 @@ void TakeBlockLine(std::string& line, int s, bool duplicates) {
     WriteNewLine(line);
 }
 
+// Splits the bytes of a block file into lines as they arrive: CR, LF and
+// CR LF end a line, Ctrl-Z ends the file, a leading byte-order mark belongs
+// to no line.
+class BlockLines {
+ public:
+  BlockLines(int s, bool duplicates) : s_(s), duplicates_(duplicates) {}
+
+  // False once Ctrl-Z has ended the block.
+  bool Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (atStart_) {
+        if (c == kByteOrderMark[markSeen_]) {
+          if (++markSeen_ == 3) atStart_ = false;
+          continue;
+        }
+        // Only part of a mark: those bytes are text after all.
+        line_.append(kByteOrderMark, markSeen_);
+        atStart_ = false;
+      }
+      if (afterCr_ && c == '\n') {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = false;
+      if (c == kCtrlZ) {
+        Finish();
+        return false;
+      }
+      if (c == '\r' || c == '\n') {
+        TakeBlockLine(line_, s_, duplicates_);
+        line_.clear();
+        afterCr_ = c == '\r';
+        continue;
+      }
+      line_ += c;
+    }
+    return true;
+  }
+
+  void Finish() {
+    if (atStart_) line_.append(kByteOrderMark, markSeen_);
+    atStart_ = false;
+    if (!line_.empty()) TakeBlockLine(line_, s_, duplicates_);
+    line_.clear();
+  }
+
+ private:
+  static constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+  int s_;
+  bool duplicates_;
+  std::string line_;
+  bool afterCr_ = false;   // an LF right after a CR belongs to that line end
+  bool atStart_ = true;    // no byte but a part of a mark seen yet
+  std::size_t markSeen_ = 0;
+};
+
+// Standard input is read once: every INI file of a list gets the same block.
+const std::string& StandardInputBlock() {
+  static const std::string bytes = platform::ReadStandardInput();
+  return bytes;
+}
+
 }  // namespace
 
 void CopyBlockFile(const std::string& name, int s, bool duplicates) {
+  BlockLines lines(s, duplicates);
+  if (IsStandardStream(name)) {
+    if (lines.Feed(StandardInputBlock())) lines.Finish();
+    return;
+  }
   platform::InFile in(name);
   // Only the bytes the block file holds now: when it is the INI file being
   // appended to, what the command adds must not be read back.
   std::uint64_t left = in.Size();
-  std::string line;
-  bool afterCr = false;   // an LF right after a CR belongs to that line end
   char buf[64 * 1024];
-  for (std::size_t got; left > 0 && (got = in.Read(buf, sizeof buf)) > 0;) {
+  bool going = true;
+  for (std::size_t got; going && left > 0 && (got = in.Read(buf, sizeof buf)) > 0;) {
     if (got > left) got = static_cast<std::size_t>(left);
     left -= got;
-    for (std::size_t i = 0; i < got; ++i) {
-      const char c = buf[i];
-      if (afterCr && c == '\n') {
-        afterCr = false;
-        continue;
-      }
-      afterCr = false;
-      if (c == kCtrlZ) {
-        if (!line.empty()) TakeBlockLine(line, s, duplicates);
-        in.Close();
-        return;
-      }
-      if (c == '\r' || c == '\n') {
-        TakeBlockLine(line, s, duplicates);
-        line.clear();
-        afterCr = c == '\r';
-        continue;
-      }
-      line += c;
-    }
+    going = lines.Feed(std::string_view(buf, got));
   }
-  if (!line.empty()) TakeBlockLine(line, s, duplicates);
+  if (going) lines.Finish();
   in.Close();
 }
 
@@ -107,7 +154,8 @@ void SectionToFile() {
       driver::ReportError(driver::kErrSectionMissing, sectionParam);
     return;
   }
-  const bool targetExists = xDos::FileExists(name);
+  const bool toStandardOutput = IsStandardStream(name);
+  const bool targetExists = !toStandardOutput && xDos::FileExists(name);
   if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
     driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."),
                         driver::error::kTargetExists);
@@ -115,7 +163,8 @@ void SectionToFile() {
   }
   // The sections go to the temporary file first, so that a target that is
   // the INI file itself is not emptied before its lines have been read.
-  driver::OutCreateTemp();
+  StandardOutputData data;
+  if (!toStandardOutput) driver::OutCreateTemp();
   xText::OpenTextBase();
   ActionCount = 0;
   for (int k = 1; k <= MatchList.MatchCount; ++k) {
@@ -123,10 +172,19 @@ void SectionToFile() {
     ++ActionCount;
     const SectionEntry& section = SectionIndex.Entries[MatchList.Entries[k]];
     // The lines go over exactly as they stand, line ends included.
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) driver::OutWrite(xText::ReadRawLine(n));
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      if (toStandardOutput)
+        data.Write(xText::ReadRawLine(n));
+      else
+        driver::OutWrite(xText::ReadRawLine(n));
+    }
     Info("Abschnitt: " + Highlit(section.Name) + " in Datei: " + Highlit(name) + " geschrieben.");
   }
   xText::CloseTextBase();
+  if (toStandardOutput) {
+    data.Flush();
+    return;
+  }
   driver::OutClose();
 
   if (targetExists && options.appendTarget) {
@@ -153,7 +211,8 @@ void AppendBlockToSection() {
   }
   const bool hasAt = HasAt(fileParam);
   const std::string name = xConvert::TrimRight(FileNameOf(fileParam));
-  const bool blockExists = xDos::FileExists(name);
+  // Standard input only through "@-"; never a file named "-".
+  const bool blockExists = IsStandardStream(name) ? hasAt : xDos::FileExists(name);
 
   if ((found.found || force) && hasAt && blockExists) {
     if (!found.found) {
@@ -203,7 +262,7 @@ void AppendBlockToSection() {
 void AppendBlock() {
   const std::string& fileParam = driver::Token(3);
   const std::string name = FileNameOf(fileParam);
-  if (HasAt(fileParam) && xDos::FileExists(name)) {
+  if (HasAt(fileParam) && (IsStandardStream(name) || xDos::FileExists(name))) {
     if (driver::Options.insertAtTop) {
       // The block goes on top, behind the byte-order mark that BeginRewrite keeps.
       BeginRewrite();

@@ -24,6 +24,10 @@ namespace platform::console {
 
 namespace {
 
+// Where the screen goes: standard output, or standard error while standard
+// output carries a command's data.
+volatile sig_atomic_t gScreenFd = STDOUT_FILENO;
+
 constexpr int kModelColumns = 80;
 constexpr int kMaxRows = 200;
 // How long the rest of an escape sequence may take before a lone Escape is meant.
@@ -76,7 +80,7 @@ Caps LoadCaps(const char* term) {
   if (term == nullptr || *term == '\0') return AnsiCaps();
   if (cur_term != nullptr) del_curterm(cur_term);
   int err = 0;
-  if (setupterm(const_cast<char*>(term), STDOUT_FILENO, &err) != 0) return AnsiCaps();
+  if (setupterm(const_cast<char*>(term), gScreenFd, &err) != 0) return AnsiCaps();
   Caps c;
   c.sgr0 = CapString("sgr0");
   c.setaf = CapString("setaf");
@@ -214,7 +218,7 @@ void SetPrepared(char* buf, volatile sig_atomic_t& len, const std::string& s) {
 
 void WriteAll(const char* data, std::size_t n) {
   while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, data, n);
+    const ssize_t w = ::write(gScreenFd, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return;  // output is gone; nothing sensible is left to do with it
@@ -754,13 +758,13 @@ void Init() {
   S.inputIsTerminal = isatty(STDIN_FILENO) == 1;
   const char* noColour = std::getenv("NO_COLOR");
   S.noColour = noColour != nullptr && *noColour != '\0';
-  if (isatty(STDOUT_FILENO) == 1) {
+  if (isatty(gScreenFd) == 1) {
     S.sink = Sink::Terminal;
     S.caps = LoadCaps(std::getenv("TERM"));
     S.colour = !S.noColour && S.caps.colours >= 8 && !S.caps.setaf.empty();
     winsize ws{};
     int rows = 0;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
+    if (ioctl(gScreenFd, TIOCGWINSZ, &ws) == 0) {
       rows = ws.ws_row;
       if (ws.ws_col > 0) S.termColumns = ws.ws_col;
     }
@@ -769,6 +773,11 @@ void Init() {
   }
   if (S.sink == Sink::Terminal || S.inputIsTerminal) InstallSignalHandlers();
   PrepareSignalState();
+}
+
+void ScreenToStandardError() {
+  gScreenFd = STDERR_FILENO;
+  Init();
 }
 
 Sink Kind() {

@@ -16,6 +16,9 @@ namespace platform::console {
 enum class Sink { Terminal, Plain };
 
 void Init();                 // decides the sink from standard output
+// From now on the screen is standard error (and the sink is decided from it):
+// standard output carries a command's data.
+void ScreenToStandardError();
 Sink Kind();
 bool UsesColour();           // a terminal with colours, NO_COLOR unset
 int Rows();                  // terminal height at start; 25 in plain output

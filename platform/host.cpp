@@ -755,4 +755,41 @@ void PrintToLpt1(std::string_view bytes) {
   if (!ok) RunTimeError(kDiskWriteError, "print", "lp");
 }
 
+void WriteStandardOutput(std::string_view bytes) {
+  static bool readerGone = false;
+  if (readerGone) return;
+  struct sigaction ignore {}, oldPipe {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  int failure = 0;
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failure = w < 0 ? errno : EIO;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+  }
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  if (failure == EPIPE) readerGone = true;
+  else if (failure != 0) RunTimeError(DosErrorFromErrno(failure, true), "write", "standard output");
+}
+
+std::string ReadStandardInput() {
+  std::string bytes;
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      RunTimeError(DosErrorFromErrno(errno, false), "read", "standard input");
+    }
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
 }  // namespace platform

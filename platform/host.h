@@ -100,6 +100,12 @@ void ReplaceFileSafely(std::string_view source, std::string_view target);
 // Copies the permission bits of `from` onto `to` (best effort).
 void CopyPermissions(std::string_view from, std::string_view to);
 
+// The standard streams as the data of a command ("@-"). Standard output: a
+// reader that went away stops the output without ending the run; any other
+// failed write is a run-time error. Standard input is read to its end.
+void WriteStandardOutput(std::string_view bytes);
+std::string ReadStandardInput();
+
 // Queries that never end the run.
 bool PathExists(std::string_view name);      // `*` and `?` match as the shell's glob does; any kind of entry
 bool IsDirectory(std::string_view path);

@@ -213,4 +213,47 @@ TEST(Pseudo, ShellAndBeepInAControlFile) {
   EXPECT_GE(seconds, 0.14) << "the tone's duration is waited";
 }
 
+// "@-": the data of AX and ZX on standard output, the block of AB and BA from
+// standard input; the screen then goes to standard error, so standard output
+// holds nothing but the data, and no file named "-" appears.
+TEST(Export, StandardStreamsCarryTheData) {
+  const std::string ini = "[core]\nport=8080\nhost=x\n\n[web]\nroot=/srv\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string after;   // the INI file after the run
+    int exitCode = 0;
+    std::string shown;   // a line of the screen, on standard error
+  };
+  const std::vector<Case> cases = {
+      {"ZX reads a value", {"app.ini", "ZX", "[core]", "port=?", "@-"}, "", "port=8080\n", ini, 0,
+       "1 Zeilen (port=?) unter Abschnitt [core] in Datei - exportiert."},
+      {"AX writes sections", {"app.ini", "AX", "[?]", "@-"}, "", ini, ini, 0,
+       "Abschnitt: [WEB] in Datei: - geschrieben."},
+      {"AB takes the block", {"app.ini", "AB", "[core]", "@-"}, "\xEF\xBB\xBFtimeout=5\r\nretry=2", "",
+       "[core]\nport=8080\nhost=x\n\ntimeout=5\nretry=2\n[web]\nroot=/srv\n", 0,
+       "Abschnitt: [CORE] um Datei: - erweitert."},
+      {"BA takes the block", {"app.ini", "BA", "@-"}, "[new]\nk=1\n", "", ini + "[new]\nk=1\n", 0,
+       "Datei: - angehangen."},
+      {"a control-file line", {"/Bjob.txt"}, "", "host=x\n", ini, 0, "Bearbeite Batchfile JOB.TXT "},
+      {"an error leaves standard output empty", {"app.ini", "ZX", "[db]", "port=?", "@-"}, "", "", ini, 41,
+       "Fehler: Abschnitt: [db] ist nicht vorhanden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("app.ini", ini);
+    dir.write("job.txt", "app.ini ZX [core] host=? @-\n");
+    const e2e::Result r = e2e::Run(dir, c.args, {}, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find("\n" + c.shown + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("*** Programm Ende ***"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("app.ini"), c.after);
+    EXPECT_FALSE(dir.exists("-"));
+  }
+}
+
 }  // namespace
