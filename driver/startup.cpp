@@ -19,6 +19,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
+#include "support/cp437.h"
 #include "support/dos.h"
 #include "support/log.h"
 #include "support/strings.h"
@@ -66,6 +67,19 @@ bool SetUpWorkFiles() {
   return true;
 }
 
+// The characters of an option's value: whole UTF-8 characters where the value
+// is UTF-8, else single bytes (code page 437).
+std::vector<std::string> OptionCharacters(const std::string& value) {
+  const bool utf8 = xConvert::IsUtf8Text(value);
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t n = utf8 ? xConvert::Utf8SequenceLength(value, i) : 1;
+    characters.push_back(value.substr(i, n));
+    i += n;
+  }
+  return characters;
+}
+
 void ScanCallOptions(int wordCount) {
   for (int i = 1; i <= wordCount && i <= kTokenCount; ++i) {
     const std::string& token = Token(i);
@@ -86,12 +100,11 @@ void ScanCallOptions(int wordCount) {
     if (upper == "/F") Options.force = true;
     if (prefix("/M")) Options.maxActions = OptionNumber(token);
     if (prefix("/W")) {
-      auto at = [&](std::size_t k) {
-        return k < token.size() ? static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(token[k]))) : '\0';
-      };
-      Options.wildcardFirst = at(2);
-      Options.wildcardSecond = at(3);
-      Options.separator = at(4);
+      const std::vector<std::string> given = OptionCharacters(token.substr(2));
+      auto at = [&](std::size_t k) { return k < given.size() ? xConvert::UpperCase(given[k]) : std::string(1, '\0'); };
+      Options.wildcardFirst = at(0);
+      Options.wildcardSecond = at(1);
+      Options.separator = at(2);
     }
     if (prefix("/L")) {
       std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);

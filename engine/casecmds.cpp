@@ -33,11 +33,11 @@ std::string ConvertPart(char how, std::string_view part) {
 // looks only at the bytes that part holds.
 std::string ConvertedText(const std::string& mode, const std::string& text) {
   if (mode == "GG" || mode == "KK") return ConvertPart(mode[0], text);
-  const std::size_t p = text.find(driver::Options.separator);
+  const std::string& separator = driver::Options.separator;
+  const std::size_t p = text.find(separator);
   if (p == std::string::npos) return text;
   const std::string_view all(text);
-  return ConvertPart(mode[0], all.substr(0, p)) + driver::Options.separator +
-         ConvertPart(mode[1], all.substr(p + 1));
+  return ConvertPart(mode[0], all.substr(0, p)) + separator + ConvertPart(mode[1], all.substr(p + separator.size()));
 }
 
 std::string LineEndOf(const std::string& raw) {

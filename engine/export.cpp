@@ -161,7 +161,7 @@ bool SetVariableInBlock(std::string& block, const std::string& line,
   const std::size_t p = line.find(options.separator);
   if (p != std::string::npos) {
     name = xConvert::TrimBoth(line.substr(0, p));
-    value = line.substr(p + 1);
+    value = line.substr(p + options.separator.size());
     value.erase(0, value.find_first_not_of(' '));   // trailing blanks stay
   }
 

@@ -25,9 +25,11 @@ std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 std::string Extend(const std::string& x) {
   const std::string& extension = driver::Token(5);
   if (!driver::Options.extendAfterSeparator) return x + extension;
-  const std::size_t p = x.find(driver::Options.separator);
+  const std::string& separator = driver::Options.separator;
+  const std::size_t p = x.find(separator);
   if (p == std::string::npos) return extension + x;
-  return x.substr(0, p + 1) + extension + x.substr(p + 1);
+  const std::size_t after = p + separator.size();
+  return x.substr(0, after) + extension + x.substr(after);
 }
 
 std::string Where(const SectionEntry& section) {

@@ -120,8 +120,7 @@ SectionFound FindSection(std::string_view name) {
 bool IsRealHeader(std::string_view name) {
   const driver::RunOptions& options = driver::Options;
   if (name.empty() || name.find_first_of("\r\n\x1A") != std::string_view::npos) return false;
-  for (char wildcard : {options.wildcardFirst, options.wildcardSecond})
-    if (wildcard != '\0' && name.find(wildcard) != std::string_view::npos) return false;
+  if (HoldsWildcard(name)) return false;
   // The same steps as loading takes with a line.
   const std::string line(name);
   if (!IsCandidate(line, options.netCfgMode)) return false;

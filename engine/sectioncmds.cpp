@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -23,8 +24,7 @@ std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // A new header is written as typed, so it must not be a pattern.
 bool HasWildcard(const std::string& text) {
-  return text.find(driver::Options.wildcardFirst) != std::string::npos ||
-         text.find(driver::Options.wildcardSecond) != std::string::npos;
+  return HoldsWildcard(text);
 }
 
 // The checks AU and AK share before they touch the file. Returns the source

@@ -7,6 +7,7 @@
 
 #include "run/runstate.h"
 #include "screen/screen.h"
+#include "support/cp437.h"
 #include "support/strings.h"
 
 namespace engine {
@@ -14,36 +15,40 @@ namespace {
 
 constexpr std::string_view kFaultyPattern = "*** Fehlerhafte Jokernotierung ***";
 
-// The byte 0 (from a bare /W) switches a wildcard off. Equal characters act
+// The rules below work on units: bytes, or in UTF-8 text whole characters.
+// The unit 0 (from a bare /W) switches a wildcard off. Equal characters act
 // as AnyRun only, so one pattern never counts as both kinds.
+template <class Unit>
 struct Wildcards {
-  char one = 0;
-  char any = 0;
+  Unit one = 0;
+  Unit any = 0;
   bool hasOne = false;
   bool hasAny = false;
 
-  bool IsOne(char c) const { return hasOne && c == one; }
-  bool IsAny(char c) const { return hasAny && c == any; }
+  bool IsOne(Unit c) const { return hasOne && c == one; }
+  bool IsAny(Unit c) const { return hasAny && c == any; }
 };
 
-Wildcards MakeWildcards(char oneChar, char anyRun) {
-  Wildcards w;
+template <class Unit>
+Wildcards<Unit> MakeWildcards(Unit oneChar, Unit anyRun) {
+  Wildcards<Unit> w;
   w.any = anyRun;
-  w.hasAny = anyRun != '\0';
+  w.hasAny = anyRun != 0;
   w.one = oneChar;
-  w.hasOne = oneChar != '\0' && oneChar != anyRun;
+  w.hasOne = oneChar != 0 && oneChar != anyRun;
   return w;
 }
 
 // Deleting the first OneChar of p and the character at the same place in t,
 // again and again, removes exactly the characters of t that stand under a
 // OneChar of the original p; one pass does it without quadratic erasing.
-void DropOneCharPositions(std::string& p, std::string& t, const Wildcards& w) {
-  std::string keptP;
-  std::string keptT;
+template <class Str, class W>
+void DropOneCharPositions(Str& p, Str& t, const W& w) {
+  Str keptP;
+  Str keptT;
   keptP.reserve(p.size());
   keptT.reserve(t.size());
-  for (char c : p) {
+  for (auto c : p) {
     if (!w.IsOne(c)) keptP += c;
   }
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -53,21 +58,27 @@ void DropOneCharPositions(std::string& p, std::string& t, const Wildcards& w) {
   t = std::move(keptT);
 }
 
-std::string FirstChars(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+template <class Str>
+Str FirstChars(const Str& s, std::size_t n) {
+  return s.substr(0, n);
+}
 
 // All of s when it is shorter than n.
-std::string LastChars(std::string_view s, std::size_t n) {
-  return std::string(n >= s.size() ? s : s.substr(s.size() - n));
+template <class Str>
+Str LastChars(const Str& s, std::size_t n) {
+  return n >= s.size() ? s : s.substr(s.size() - n);
 }
 
 // An empty part is never contained.
-bool Contains(std::string_view t, std::string_view part) {
-  return !part.empty() && t.find(part) != std::string_view::npos;
+template <class Str>
+bool Contains(const Str& t, const Str& part) {
+  return !part.empty() && t.find(part) != Str::npos;
 }
 
-std::string RemoveAnyRuns(std::string_view s, const Wildcards& w) {
-  std::string out;
-  for (char c : s) {
+template <class Str, class W>
+Str RemoveAnyRuns(const Str& s, const W& w) {
+  Str out;
+  for (auto c : s) {
     if (!w.IsAny(c)) out += c;
   }
   return out;
@@ -76,18 +87,20 @@ std::string RemoveAnyRuns(std::string_view s, const Wildcards& w) {
 // First start (0-based) where every character of q equals t's or is a
 // OneChar, trying every start including the last; npos for an empty q or a
 // t shorter than q.
-std::size_t WindowSearch(std::string_view q, std::string_view t, const Wildcards& w) {
-  if (q.empty() || t.size() < q.size()) return std::string_view::npos;
+template <class Str, class W>
+std::size_t WindowSearch(const Str& q, const Str& t, const W& w) {
+  if (q.empty() || t.size() < q.size()) return Str::npos;
   for (std::size_t start = 0; start + q.size() <= t.size(); ++start) {
     std::size_t i = 0;
     while (i < q.size() && (q[i] == t[start + i] || w.IsOne(q[i]))) ++i;
     if (i == q.size()) return start;
   }
-  return std::string_view::npos;
+  return Str::npos;
 }
 
 // One AnyRun: a prefix test, a suffix test, or both with overlap allowed.
-bool MatchOneRun(std::string p, std::string t, int oneCount, const Wildcards& w) {
+template <class Str, class W>
+bool MatchOneRun(Str p, Str t, int oneCount, const W& w) {
   const std::size_t k = p.find(w.any);
   const std::size_t m = p.size();
   bool result = false;
@@ -100,8 +113,8 @@ bool MatchOneRun(std::string p, std::string t, int oneCount, const Wildcards& w)
   } else if (oneCount == 0) {
     result = p.compare(0, k, FirstChars(t, k)) == 0 && LastChars(t, m - k - 1) == p.substr(k + 1);
   } else {
-    const std::string p0 = p;
-    const std::string t0 = t;
+    const Str p0 = p;
+    const Str t0 = t;
     DropOneCharPositions(p, t, w);
     const std::size_t reducedK = p.find(w.any);
     if (p.compare(0, reducedK, FirstChars(t, reducedK)) == 0) {
@@ -115,17 +128,11 @@ bool MatchOneRun(std::string p, std::string t, int oneCount, const Wildcards& w)
   return result || p == t;
 }
 
-}  // namespace
-
-bool WildcardMatchWith(std::string_view pattern, std::string_view text, char oneChar,
-                       char anyRun, bool* faulty) {
-  if (faulty != nullptr) *faulty = false;
-  const Wildcards w = MakeWildcards(oneChar, anyRun);
-  std::string p(pattern);
-  std::string t(text);
+template <class Str, class W>
+bool Match(Str p, Str t, const W& w, bool* faulty) {
   int anyCount = 0;
   int oneCount = 0;
-  for (char c : p) {
+  for (auto c : p) {
     if (w.IsAny(c)) ++anyCount;
     if (w.IsOne(c)) ++oneCount;
   }
@@ -139,36 +146,99 @@ bool WildcardMatchWith(std::string_view pattern, std::string_view text, char one
     // Only the part between the two runs counts; what stands outside is ignored.
     const std::size_t first = p.find(w.any);
     const std::size_t second = p.find(w.any, first + 1);
-    const std::string part = p.substr(first + 1, second - first - 1);
+    const Str part = p.substr(first + 1, second - first - 1);
     return Contains(t, part) || t == part;
   }
   if (anyCount == 3 && oneCount == 0) {
-    const std::string reduced = p.substr(1, p.size() - 2);
+    const Str reduced = p.substr(1, p.size() - 2);
     const std::size_t mid = reduced.find(w.any);
-    const std::string_view view(reduced);
-    return (Contains(t, view.substr(0, mid)) && Contains(t, view.substr(mid + 1))) ||
-           t == reduced;
+    return (Contains(t, reduced.substr(0, mid)) && Contains(t, reduced.substr(mid + 1))) || t == reduced;
   }
-  if (anyCount == 2) return WindowSearch(RemoveAnyRuns(p, w), t, w) != std::string_view::npos;
+  if (anyCount == 2) return WindowSearch(RemoveAnyRuns(p, w), t, w) != Str::npos;
   if (anyCount == 3) {
     p.erase(0, 1);
     const std::size_t mid = p.find(w.any);
-    const std::string firstPart = p.substr(0, mid);
+    const Str firstPart = p.substr(0, mid);
     const std::size_t found = WindowSearch(firstPart, t, w);
-    if (found == std::string_view::npos) return false;
+    if (found == Str::npos) return false;
     // The second search starts on the last character of the first window.
-    const std::string_view rest = std::string_view(t).substr(found + firstPart.size() - 1);
-    return WindowSearch(RemoveAnyRuns(std::string_view(p).substr(mid + 1), w), rest, w) !=
-           std::string_view::npos;
+    const Str rest = t.substr(found + firstPart.size() - 1);
+    return WindowSearch(RemoveAnyRuns(p.substr(mid + 1), w), rest, w) != Str::npos;
   }
   if (faulty != nullptr) *faulty = true;
   return p == t;
 }
 
+// A wildcard as given: empty or the byte 0 is none; one byte; or one UTF-8
+// character.
+struct WildcardChar {
+  std::string_view bytes;
+  bool off() const { return bytes.empty() || bytes == std::string_view("\0", 1); }
+  bool singleByte() const { return bytes.size() == 1; }
+};
+
+bool ValidUtf8(std::string_view s, bool& multiByte) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = xConvert::Utf8SequenceLength(s, i);
+    if (n == 0) return false;
+    if (n > 1) multiByte = true;
+    i += n;
+  }
+  return true;
+}
+
+std::u32string Characters(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = xConvert::Utf8SequenceLength(s, i);
+    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+    char32_t c = b(0);
+    if (n == 2) c = ((c & 0x1F) << 6) | (b(1) & 0x3F);
+    if (n == 3) c = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (n == 4) c = ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    out += c;
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool WildcardMatchWith(std::string_view pattern, std::string_view text, std::string_view oneChar,
+                       std::string_view anyRun, bool* faulty) {
+  if (faulty != nullptr) *faulty = false;
+  const WildcardChar one{oneChar}, any{anyRun};
+  // Characters, not bytes, where pattern, text and wildcards are all UTF-8
+  // and one of them holds a character of several bytes. A wildcard given as
+  // one byte of code page 437 keeps the match byte-wise.
+  bool multiByte = false;
+  const bool utf8 = ValidUtf8(pattern, multiByte) && ValidUtf8(text, multiByte) &&
+                    ValidUtf8(oneChar, multiByte) && ValidUtf8(anyRun, multiByte);
+  if (utf8 && multiByte) {
+    const auto unit = [](const WildcardChar& c) { return c.off() ? U'\0' : Characters(c.bytes)[0]; };
+    return Match(Characters(pattern), Characters(text), MakeWildcards(unit(one), unit(any)), faulty);
+  }
+  // A wildcard of several bytes is none in byte-wise text.
+  const auto unit = [](const WildcardChar& c) { return c.off() || !c.singleByte() ? '\0' : c.bytes[0]; };
+  return Match(std::string(pattern), std::string(text), MakeWildcards(unit(one), unit(any)), faulty);
+}
+
+bool WildcardMatchWith(std::string_view pattern, std::string_view text, char oneChar, char anyRun,
+                       bool* faulty) {
+  return WildcardMatchWith(pattern, text, std::string_view(&oneChar, 1), std::string_view(&anyRun, 1), faulty);
+}
+
+bool HoldsWildcard(std::string_view text) {
+  for (const std::string& c : {driver::Options.wildcardFirst, driver::Options.wildcardSecond}) {
+    if (!WildcardChar{c}.off() && text.find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   bool faulty = false;
-  const bool result = WildcardMatchWith(pattern, text, driver::Options.wildcardFirst,
-                                        driver::Options.wildcardSecond, &faulty);
+  const bool result = WildcardMatchWith(pattern, text, std::string_view(driver::Options.wildcardFirst),
+                                        std::string_view(driver::Options.wildcardSecond), &faulty);
   // Straight to the screen, not through the message routes, so /Q shows it too.
   if (faulty) xCrt::WriteText(std::string(kFaultyPattern) + "\x07\r\n");
   return result;

@@ -21,9 +21,10 @@ struct RunOptions {
   bool extendAfterSeparator = false; // /V
   bool netCfgMode = false;           // /NETCFG
   std::int32_t maxActions = 2147483647;  // /M
-  char wildcardFirst = '#';          // /W, stands for one character
-  char wildcardSecond = '?';         // /W, stands for any run
-  char separator = '=';              // /W
+  // /W: one character each, a byte or a UTF-8 character; the byte 0 is none.
+  std::string wildcardFirst = "#";   // stands for one character
+  std::string wildcardSecond = "?";  // stands for any run
+  std::string separator = "=";
   int batchToken = 0;                // /B
 };
 

@@ -57,6 +57,23 @@ TEST(LineText, CaseConversion) {
   });
 }
 
+// UTF-8 files: "#" stands for one character, and a UTF-8 character given
+// with /W is that whole character, as separator and as wildcard.
+TEST(LineText, Utf8CharactersInPatternsAndOptions) {
+  const std::string status = "Bearbeite Datei: TEST.INI mit 3 Zeilen und 1 Abschnitten";
+  RunCalls({
+      {"# is one character", "[A]\nn=j\xC3\xA4ger\n", {"ZL", "[A]", "n=j#ger"}, "[A]\n",
+       {status, "Zeile: n=j\xC3\xA4ger unter Abschnitt [A] gel\xC3\xB6scht."}},
+      {"## is two", "[A]\nn=j\xC3\xA4ger\n", {"ZL", "[A]", "n=j##ger"}, "[A]\nn=j\xC3\xA4ger\n",
+       // On the screen "#" marks the next character, so "##" shows as one.
+       {status, "Fehler: Zeile: n=j#ger unter Abschnitt [A] nicht gefunden."}},
+      {"a UTF-8 separator for /V", "[A]\nk\xC2\xA7v\n", {"ZW", "[A]", "k?", "X", "/V", "/W#?\xC2\xA7"},
+       "[A]\nk\xC2\xA7Xv\n", {status, "Zeile: k\xC2\xA7v unter Abschnitt [A] mit X erweitert."}},
+      {"a UTF-8 wildcard", "[A]\nk=1\n", {"ZE", "[A]", "k=\xC2\xA4", "k=2", "/W#\xC2\xA4="}, "[A]\nk=2\n",
+       {status, "Zeile: k=1 unter Abschnitt [A] in k=2 ge\xC3\xA4ndert."}},
+  });
+}
+
 TEST(LineText, Extension) {
   RunCalls({
       {"ZW /V on CR LF", "[386Enh]\r\ndevice=himem.sys\r\n", {"ZW", "[386enh]", "DEVICE=?", "C:\\DOS\\", "/V"},

@@ -219,6 +219,39 @@ TEST(WildcardMatch, FaultyFlagIsOptional) {
   EXPECT_FALSE(engine::WildcardMatchWith("?A?B?C?", "ABC", '#', '?', nullptr));
 }
 
+// In UTF-8 the units are characters: "#" stands for one character however
+// many bytes it takes, and a wildcard may be a UTF-8 character. Text in code
+// page 437 (no valid UTF-8) is matched byte by byte as before.
+TEST(WildcardMatch, Utf8TextCountsCharacters) {
+  struct Case {
+    std::string pattern, text, one, any;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"N=J#GER", "N=J\xC3\x84GER", "#", "?", true},
+      {"N=J##GER", "N=J\xC3\x84GER", "#", "?", false},
+      {"?#\xC3\x84GER", "N=J\xC3\x84GER", "#", "?", true},
+      {"AB#", "AB\xE2\x82\xAC", "#", "?", true},
+      {"AB#", "AB\xE2\x82\xAC" "C", "#", "?", false},
+      {"?X#Z?", "\xC3\xA4X\xE2\x82\xACZ", "#", "?", true},
+      // Code page 437: one byte each.
+      {"N=J#GER", "N=J\x8EGER", "#", "?", true},
+      {"N=J##GER", "N=J\x8EGER", "#", "?", false},
+      // A UTF-8 character as a wildcard, also on an ASCII text.
+      {"N=J\xC2\xA7GER", "N=J\xC3\x84GER", "\xC2\xA7", "?", true},
+      {"PATH=\xC2\xA4", "PATH=C:\\DOS", "#", "\xC2\xA4", true},
+      {"PATH=\xC2\xA4", "PFAD=C:\\DOS", "#", "\xC2\xA4", false},
+      // A code page 437 byte as a wildcard keeps the match byte-wise.
+      {"PATH=\xF8", "PATH=C:\\DOS", "#", "\xF8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pattern \"" + c.pattern + "\" text \"" + c.text + "\"");
+    bool faulty = true;
+    EXPECT_EQ(engine::WildcardMatchWith(c.pattern, c.text, c.one, c.any, &faulty), c.expected);
+    EXPECT_FALSE(faulty);
+  }
+}
+
 class WildcardOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override { driver::ResetRunState(); }
