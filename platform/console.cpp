@@ -772,6 +772,9 @@ void Init() {
     S.rows = std::clamp(rows, 1, kMaxRows);
   }
   if (S.sink == Sink::Terminal || S.inputIsTerminal) InstallSignalHandlers();
+  // A reader of plain output that went away stops the output, not the run:
+  // the remaining work is done and the exit status stays what it is.
+  if (S.sink == Sink::Plain) signal(SIGPIPE, SIG_IGN);
   PrepareSignalState();
 }
 

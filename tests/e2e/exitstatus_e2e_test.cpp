@@ -81,4 +81,17 @@ TEST(ExitStatus, LastErrorShownIsTheExitCode) {
   }
 }
 
+// A reader that goes away stops the output, not the run: every line of the
+// control file still runs and the exit status is the run's own.
+TEST(ExitStatus, ClosedStandardOutputEndsNothing) {
+  TempDir dir;
+  dir.write("T.INI", kIni);
+  // The delay lets the reader be gone before the next lines write anything.
+  dir.write("ctrl.txt", "/DELAY=1\nT.INI ZA [A] k=1\nT.INI ZA [C] k=2\nT.INI ZA [B] k=3\n");
+  const e2e::Result r = e2e::RunProgram(
+      dir, {"/bin/bash", "-c", "\"$0\" /Bctrl.txt | true; echo \"status ${PIPESTATUS[0]}\"", QUENDAL_BINARY});
+  EXPECT_EQ(r.out, "status 41\n") << r.err;
+  EXPECT_EQ(dir.read("T.INI"), "[A]\nx=1\nk=1\n\n[B]\ny=2\nk=3\n");
+}
+
 }  // namespace
