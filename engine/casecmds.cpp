@@ -22,22 +22,22 @@ void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
-// One letter of a mode: G capitals, K small letters, I unchanged.
-std::string ConvertPart(char how, std::string_view part) {
-  if (how == 'G') return xConvert::UpperCase(part);
-  if (how == 'K') return xConvert::LowerCase(part);
+std::string ConvertPart(LetterCase how, std::string_view part) {
+  if (how == LetterCase::kCapitals) return xConvert::UpperCase(part);
+  if (how == LetterCase::kSmall) return xConvert::LowerCase(part);
   return std::string(part);
 }
 
 // Each part is converted on its own, so the UTF-8 test of the case routines
 // looks only at the bytes that part holds.
-std::string ConvertedText(const std::string& mode, const std::string& text) {
-  if (mode == "GG" || mode == "KK") return ConvertPart(mode[0], text);
+std::string ConvertedText(CaseMode mode, const std::string& text) {
+  if (mode.key == mode.value) return ConvertPart(mode.key, text);
   const std::string& separator = driver::Options.separator;
   const std::size_t p = text.find(separator);
   if (p == std::string::npos) return text;
   const std::string_view all(text);
-  return ConvertPart(mode[0], all.substr(0, p)) + separator + ConvertPart(mode[1], all.substr(p + separator.size()));
+  return ConvertPart(mode.key, all.substr(0, p)) + separator +
+         ConvertPart(mode.value, all.substr(p + separator.size()));
 }
 
 std::string LineEndOf(const std::string& raw) {
@@ -48,7 +48,7 @@ std::string LineEndOf(const std::string& raw) {
 
 }  // namespace
 
-void ConvertLineCase(const std::string& mode) {
+void ConvertLineCase(CaseMode mode) {
   const std::string& sectionParam = driver::Token(3);
   const std::string& pattern = driver::Token(4);
   if (!FindSection(sectionParam).found) {
@@ -57,7 +57,10 @@ void ConvertLineCase(const std::string& mode) {
   }
   ActionCount = 0;
   const bool wholeFile = WholeFileMode();
-  const char* const done = mode[0] == 'G' ? " in Gro\xE1schrift umgewandelt." : " in Kleinschrift umgewandelt.";
+  const bool capitals = mode.key == LetterCase::kCapitals;
+  const char* const done = capitals ? " in Gro\xE1schrift umgewandelt." : " in Kleinschrift umgewandelt.";
+  // The messages name the mode by the letters of the command.
+  const std::string code{static_cast<char>(mode.key), static_cast<char>(mode.value)};
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
@@ -72,13 +75,13 @@ void ConvertLineCase(const std::string& mode) {
       // The line keeps its own line end. Only the file's last line can lack
       // one, so no open line ever stands before this write.
       driver::OutWrite(converted + LineEndOf(xText::ReadRawLine(n)));
-      if (mode[0] == 'I') continue;
+      if (mode.key == LetterCase::kUnchanged) continue;
       if (wholeFile)
-        Info("Zeile: " + Highlit(converted) + done + " (" + mode + ")");
-      else if (mode[0] == 'G')
-        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + "(" + mode + ")");
+        Info("Zeile: " + Highlit(converted) + done + " (" + code + ")");
+      else if (capitals)
+        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + "(" + code + ")");
       else
-        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + " (" + mode + ")");
+        Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + " (" + code + ")");
     }
   });
 

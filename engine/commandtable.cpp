@@ -12,6 +12,11 @@ namespace {
 
 using driver::Token;
 
+// The letters of the case commands' names: G capitals, K small letters, I unchanged.
+constexpr LetterCase kCaps = LetterCase::kCapitals;
+constexpr LetterCase kSmall = LetterCase::kSmall;
+constexpr LetterCase kSame = LetterCase::kUnchanged;
+
 ViewerEntries Viewer;
 
 const std::array<CommandEntry, 35> kCommands = {{
@@ -29,23 +34,23 @@ const std::array<CommandEntry, 35> kCommands = {{
     {"ZSE", 35, 5, true, [] { ReplaceInLines(Token(6)); }},
     {"ZE", 11, 5, true, [] { ChangeLines(); }},
     {"ZW", 12, 5, true, [] { ExtendLines(); }},
-    {"ZWN", 36, 6, false, [] { ExtendLinesIf('N'); }},
-    {"ZWX", 37, 6, false, [] { ExtendLinesIf('X'); }},
-    {"ZGR", 18, 4, false, [] { ConvertLineCase("GG"); }},
-    {"ZGG", 18, 4, false, [] { ConvertLineCase("GG"); }},
-    {"ZKL", 19, 4, false, [] { ConvertLineCase("KK"); }},
-    {"ZKK", 19, 4, false, [] { ConvertLineCase("KK"); }},
+    {"ZWN", 36, 6, false, [] { ExtendLinesIf(ExtendWhen::kLacksSearch); }},
+    {"ZWX", 37, 6, false, [] { ExtendLinesIf(ExtendWhen::kHoldsSearch); }},
+    {"ZGR", 18, 4, false, [] { ConvertLineCase({kCaps, kCaps}); }},
+    {"ZGG", 18, 4, false, [] { ConvertLineCase({kCaps, kCaps}); }},
+    {"ZKL", 19, 4, false, [] { ConvertLineCase({kSmall, kSmall}); }},
+    {"ZKK", 19, 4, false, [] { ConvertLineCase({kSmall, kSmall}); }},
     {"ZX", 21, 4, false, [] { ExportLinesToFile(); }},
     {"ZXE", 33, 4, false, [] { ExportLinesToEnvironment(); }},
     {"BA", 3, 4, true, [] { AppendBlock(); }},
     {"SE", 20, 6, false, [] { SearchReplace(false); }},
     {"SX", 23, 6, false, [] { SearchReplace(true); }},
-    {"ZKI", 27, 4, false, [] { ConvertLineCase("KI"); }},
-    {"ZGI", 28, 4, false, [] { ConvertLineCase("GI"); }},
-    {"ZIG", 29, 4, false, [] { ConvertLineCase("IG"); }},
-    {"ZIK", 30, 4, false, [] { ConvertLineCase("IK"); }},
-    {"ZKG", 31, 4, false, [] { ConvertLineCase("KG"); }},
-    {"ZGK", 32, 4, false, [] { ConvertLineCase("GK"); }},
+    {"ZKI", 27, 4, false, [] { ConvertLineCase({kSmall, kSame}); }},
+    {"ZGI", 28, 4, false, [] { ConvertLineCase({kCaps, kSame}); }},
+    {"ZIG", 29, 4, false, [] { ConvertLineCase({kSame, kCaps}); }},
+    {"ZIK", 30, 4, false, [] { ConvertLineCase({kSame, kSmall}); }},
+    {"ZKG", 31, 4, false, [] { ConvertLineCase({kSmall, kCaps}); }},
+    {"ZGK", 32, 4, false, [] { ConvertLineCase({kCaps, kSmall}); }},
     {"XX", 22, 3, false, [] { RemoveBlankLines(); }},
     {"VI", 13, 3, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
     {"V1", 13, 3, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},

@@ -80,7 +80,7 @@ void ExtendLines() {
   });
 }
 
-void ExtendLinesIf(char mode) {
+void ExtendLinesIf(ExtendWhen when) {
   const std::string& sectionParam = driver::Token(3);
   const std::string& pattern = driver::Token(4);
   const std::string& search = driver::Token(6);
@@ -102,7 +102,7 @@ void ExtendLinesIf(char mode) {
       found = true;
       ++ActionCount;
       const bool contains = xConvert::CountText(search, text) > 0;
-      if (contains == (mode == 'X')) {
+      if (contains == (when == ExtendWhen::kHoldsSearch)) {
         WriteNewLine(Extend(text));
         ReportExtended(text, section);
       } else {

@@ -21,12 +21,23 @@ void AppendBlock();            // BA
 void AppendLine();             // ZA
 void DeleteLines();            // ZL
 void ChangeLines();            // ZE
-void ConvertLineCase(const std::string& mode);   // ZGG ... ZKG
+// How ZGG ... ZGK change a fitting line: the part in front of the separator
+// and the part behind it, each in capitals, in small letters or left as it
+// is; the letters of the command's name stand for them. When both parts
+// change alike the whole line changes, separator or not.
+enum class LetterCase : char { kCapitals = 'G', kSmall = 'K', kUnchanged = 'I' };
+struct CaseMode {
+  LetterCase key;
+  LetterCase value;
+};
+void ConvertLineCase(CaseMode mode);   // ZGG ... ZGK
 void ExportLinesToFile();      // ZX
 void ExportLinesToEnvironment();   // ZXE
 void RemoveBlankLines();       // XX
 void ExtendLines();            // ZW
-void ExtendLinesIf(char mode); // ZWX 'X', ZWN 'N'
+// Which fitting lines ZWX and ZWN extend: those that hold the search text, or those that do not.
+enum class ExtendWhen { kHoldsSearch, kLacksSearch };
+void ExtendLinesIf(ExtendWhen when);   // ZWX, ZWN
 void ReplaceInLines(const std::string& replacement);  // ZSL (empty), ZSE
 void SearchReplace(bool exact);    // SE, SX
 // Pseudo-commands.

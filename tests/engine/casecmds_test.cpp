@@ -156,7 +156,7 @@ TEST_F(CaseCommandTest, ConvertedLinesKeepTheirOwnLineEnds) {
   Write("TEST.INI", "\xEF\xBB\xBF[a]\r\nk=1\nlast=x");
   SetTokens({"TEST.INI", "ZGG", "[A]", "?"});
   engine::LoadIniDocument();
-  engine::ConvertLineCase("GG");
+  engine::ConvertLineCase({engine::LetterCase::kCapitals, engine::LetterCase::kCapitals});
   xText::ReleaseTextIndex();
   EXPECT_EQ(Read("TEST.INI"), "\xEF\xBB\xBF[A]\r\nK=1\nLAST=X");
 }
