@@ -86,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t filler = stretch == 7 ? 64 * 1024 - in.Byte() : stretch == 6 ? 256 * 1024 - in.Byte() : 0;
   const std::string section = in.Field();
   const std::string bytes = Filler(filler) + in.Rest();
-  fuzzworld::WriteFile("FUZZ.INI", bytes);
+  const std::string ini = fuzzworld::PathOf("FUZZ.INI");
+  fuzzworld::WriteFile(ini, bytes);
 
   for (auto& t : driver::Tokens) t.clear();
-  driver::Tokens[1] = "FUZZ.INI";
+  driver::Tokens[1] = ini;
   driver::Tokens[2] = "ZL";
   driver::Tokens[3] = section;
   engine::LoadIniDocument();

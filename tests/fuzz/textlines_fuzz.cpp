@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t i = 99; i < bytes.size(); i += 100) bytes[i] = '\n';
   }
   bytes += in.Rest();
-  fuzzworld::WriteFile("LIST.TXT", bytes);
+  const std::string list = fuzzworld::PathOf("LIST.TXT");
+  fuzzworld::WriteFile(list, bytes);
 
   std::vector<std::string> lines;
-  driver::TextLines reader("LIST.TXT");
+  driver::TextLines reader(list);
   for (std::string line; reader.Next(line);) lines.push_back(line);
   std::string line = "left over";
   FUZZ_CHECK(!reader.Next(line) && line.empty());

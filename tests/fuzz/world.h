@@ -1,10 +1,9 @@
-// The pinned world every fuzz target runs in: a private working directory
-// that is removed at exit, a fixed environment, the screen captured as plain
+// The pinned world every fuzz target runs in: a private directory for its
+// files that is removed at exit, a fixed environment, the screen captured as plain
 // text, and the input split into the few fields a target reads.
 #pragma once
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +42,14 @@ inline std::filesystem::path& Directory() {
   return dir;
 }
 
-// Once per process, at the first input: libFuzzer has read its corpus
-// directories by then, so relative paths on its command line still work.
+// A file of the private directory by its full name.
+inline std::string PathOf(const std::string& name) { return (Directory() / name).string(); }
+
+// Once per process. The working directory stays: libFuzzer reads the files
+// of its corpus directories by their names while it runs them.
 inline void Enter() {
   std::string templ = (std::filesystem::temp_directory_path() / "quendal-fuzz-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr || chdir(templ.c_str()) != 0) std::abort();
+  if (mkdtemp(templ.data()) == nullptr) std::abort();
   Directory() = templ;
   std::atexit([] {
     std::error_code ec;
@@ -65,8 +67,8 @@ inline void Reset() {
   static const bool entered = (Enter(), true);
   (void)entered;
   driver::ResetRunState();
-  driver::IndexFileName = (Directory() / "QUENDAL.NDX").string();
-  driver::TempFileName = (Directory() / "QUENDAL.TMP").string();
+  driver::IndexFileName = PathOf("QUENDAL.NDX");
+  driver::TempFileName = PathOf("QUENDAL.TMP");
   xLog::ResetLog();
   if (xText::IsOpen()) xText::CloseTextBase();
   xText::ReleaseTextIndex();
@@ -105,8 +107,8 @@ class Input {
   std::string_view rest_;
 };
 
-inline void WriteFile(const std::string& name, std::string_view bytes) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) std::abort();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
   std::fclose(f);
