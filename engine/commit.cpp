@@ -29,45 +29,48 @@ void CloseOpenLine() {
   lastLineOpen = false;
 }
 
+std::size_t ReadFull(platform::InFile& in, char* buf, std::size_t n) {
+  std::size_t got = 0;
+  for (std::size_t r; got < n && (r = in.Read(buf + got, n - got)) > 0;) got += r;
+  return got;
+}
+
 // Whether text appended to the file would run into its last line. Trailing
-// Ctrl-Z bytes are no text (the text base drops them), nor is a lone
-// byte-order mark.
+// Ctrl-Z bytes are no text (the text base drops them), however many an old
+// editor padded the file with, nor is a lone byte-order mark.
 bool LastLineLacksLineEnd(const std::string& name) {
   const std::int64_t size = platform::FileSize(name);
   if (size <= 0) return false;
-  constexpr std::int64_t kTail = 64;
-  const std::int64_t from = size > kTail ? size - kTail : 0;
   platform::InFile in(name);
-  in.Seek(static_cast<std::uint64_t>(from));
-  std::string tail;
+  constexpr std::int64_t kTail = 64;
   char buf[kTail];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
-  in.Close();
-  while (!tail.empty() && tail.back() == '\x1A') tail.pop_back();
-  if (from == 0 && (tail.empty() || tail == kBom)) return false;
-  return tail.empty() || tail.back() != '\n';
+  // Backwards a piece at a time to the last byte that is no Ctrl-Z.
+  for (std::int64_t end = size; end > 0;) {
+    const std::int64_t from = end > kTail ? end - kTail : 0;
+    in.Seek(static_cast<std::uint64_t>(from));
+    const std::size_t got = ReadFull(in, buf, static_cast<std::size_t>(end - from));
+    for (std::size_t i = got; i-- > 0;) {
+      if (buf[i] == '\x1A') continue;
+      if (from + static_cast<std::int64_t>(i) == 2) {
+        in.Seek(0);
+        if (ReadFull(in, buf, 3) == 3 && std::string_view(buf, 3) == kBom) return false;
+      }
+      return buf[i] != '\n';
+    }
+    end = from;
+  }
+  return false;
 }
 
 }  // namespace
 
 // The line end to write before appending to an existing target whose last
 // line lacks one: the target's own line end, LF when it has none. Empty when
-// nothing is needed. Trailing Ctrl-Z bytes are no text.
+// nothing is needed.
 std::string LineEndMissingAt(const std::string& name) {
-  const std::int64_t size = platform::FileSize(name);
-  if (size <= 0) return "";
+  if (!LastLineLacksLineEnd(name)) return "";
   platform::InFile in(name);
-  constexpr std::int64_t kTail = 64;
-  const std::int64_t from = size > kTail ? size - kTail : 0;
-  in.Seek(static_cast<std::uint64_t>(from));
-  std::string tail;
   char buf[4096];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) tail.append(buf, got);
-  while (!tail.empty() && tail.back() == '\x1A') tail.pop_back();
-  // A lone byte-order mark is no line, so there is none to close.
-  if (from == 0 && tail == kBom) return "";
-  if (tail.empty() || tail.back() == '\n') return "";
-  in.Seek(0);
   bool previousCr = false;
   for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
     for (std::size_t i = 0; i < got; ++i) {

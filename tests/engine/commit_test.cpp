@@ -95,6 +95,8 @@ TEST_F(CommitTest, FailedCommitLeavesTheIniFileIntact) {
 }
 
 TEST_F(CommitTest, AppendNeverJoinsTheLastLine) {
+  // Old editors filled the last 128-byte record with Ctrl-Z.
+  const std::string kPadding(128, '\x1A');
   struct Case {
     const char* what;
     std::string before;
@@ -108,6 +110,9 @@ TEST_F(CommitTest, AppendNeverJoinsTheLastLine) {
       {"empty file", "", "new\n"},
       {"only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBFnew\n"},
       {"trailing Ctrl-Z is no text", "[A]\r\n\x1A", "[A]\r\n\x1Anew\r\n"},
+      {"padding of Ctrl-Z longer than one read", "[A]\r\n" + kPadding, "[A]\r\n" + kPadding + "new\r\n"},
+      {"open last line before a long padding", "[A]\r\nx=1" + kPadding, "[A]\r\nx=1" + kPadding + "\r\nnew\r\n"},
+      {"byte-order mark and padding only", "\xEF\xBB\xBF" + kPadding, "\xEF\xBB\xBF" + kPadding + "new\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
