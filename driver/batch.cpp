@@ -7,7 +7,7 @@
 #include "driver/commands.h"
 #include "driver/inilist.h"
 #include "driver/textlines.h"
-#include "engine/handlers.h"
+#include "engine/commandtable.h"
 #include "run/envrefs.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -21,8 +21,6 @@ namespace driver {
 
 namespace {
 
-constexpr int kDelay = 24;
-constexpr int kEcho = 25;
 constexpr int kBarWidth = 40;
 constexpr unsigned char kBarEmpty = 176;
 constexpr unsigned char kBarFilled = 178;
@@ -82,24 +80,48 @@ bool IsSkipped(const std::string& line) {
   return (!line.empty() && line[0] == ';') || xConvert::TrimRight(line).empty();
 }
 
-void RunBatchLine(std::string line, bool duplicatesOnCall, bool forceOnCall) {
-  if (!duplicatesOnCall) Options.checkDuplicates = false;
-  if (!forceOnCall) Options.force = false;
+// The options a control-file line sets for itself alone: /D and /F come back
+// to their call-line state before every line, and /F- or /F+ give the force
+// back after it. (/M starts afresh in every ParseCommand.)
+class LineOptions {
+ public:
+  LineOptions() : duplicates_(Options.checkDuplicates), force_(Options.force) {}
+
+  void BeforeLine() const {
+    if (!duplicates_) Options.checkDuplicates = false;
+    if (!force_) Options.force = false;
+  }
+
+  static void AfterLine() {
+    if (!State.forceOverride) return;
+    Options.force = State.savedForce;
+    State.forceOverride = false;
+  }
+
+ private:
+  bool duplicates_;
+  bool force_;
+};
+
+void RunBatchLine(std::string line, const LineOptions& options) {
+  options.BeforeLine();
   // Lines have no length limit, so neither has their expansion; each token is
   // still cut to 255 by the tokenizer.
   if (xConvert::CountChar(line, '%') >= 2) ExpandEnvironmentRefs(line, std::string::npos);
   TokenizeCallLine(line);
 
-  if (xConvert::UpperCase(Token(1)).compare(0, 6, "/SHELL") == 0) {
-    engine::RunShellCommand();
+  // Neither parsed nor logged as a batch line.
+  const std::string first = xConvert::UpperCase(Token(1));
+  if (const engine::CommandEntry* p = engine::FindPseudoCommand(first, engine::Place::kControlFileOnly)) {
+    p->handler();
     return;
   }
   ParseCommand();
-  if (State.logActive) xLog::xAddLog("Batchzeile: " + line);
+  if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
   if (State.fileMode == kOneIniFile) {
-    if (State.commandCode == kDelay || State.commandCode == kEcho) {
-      if (State.commandCode == kDelay) engine::DelaySeconds();
-      else engine::EchoText();
+    const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+    if (entry && entry->movesStatusBar) {
+      entry->handler();
       // The text moved the cursor: the bar goes on below it.
       SetUpStatusBar();
     } else {
@@ -108,17 +130,13 @@ void RunBatchLine(std::string line, bool duplicatesOnCall, bool forceOnCall) {
   } else {
     ProcessIniList();
   }
-  if (State.forceOverride) {
-    Options.force = State.savedForce;
-    State.forceOverride = false;
-  }
+  LineOptions::AfterLine();
 }
 
 }  // namespace
 
 void RunControlFile(const std::string& name) {
-  const bool duplicatesOnCall = Options.checkDuplicates;
-  const bool forceOnCall = Options.force;
+  const LineOptions lineOptions;
   if (!xDos::FileExists(name)) {
     ReportError(kErrFileMissing, name);
     return;
@@ -136,7 +154,7 @@ void RunControlFile(const std::string& name) {
   while (lines.Next(line)) {
     Bar.done += static_cast<std::int64_t>(line.size());
     if (!IsSkipped(line)) {
-      RunBatchLine(line, duplicatesOnCall, forceOnCall);
+      RunBatchLine(line, lineOptions);
       ShowInfo(xConvert::RepeatChar(79, '\xC4'));
     }
     if (Options.quiet && !Options.quietPlus) UpdateStatusBar();

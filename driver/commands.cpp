@@ -1,6 +1,7 @@
 // Command recognition with the per-command options, and ExecuteCommand.
 #include "driver/commands.h"
 
+#include "driver/options.h"
 #include "engine/commandtable.h"
 #include "engine/commit.h"
 #include "engine/handlers.h"
@@ -15,23 +16,6 @@
 #include "textstore/textbase.h"
 
 namespace driver {
-
-namespace {
-
-using namespace engine;
-
-// Codes of the pseudo-commands given in place of the INI file.
-constexpr int kDelay = 24;
-constexpr int kEcho = 25;
-constexpr int kBeep = 26;
-
-}  // namespace
-
-bool IsOverwriteOption(const std::string& upper) { return upper == "/\x9A" || upper == "/\xC3\x9C"; }
-
-std::int32_t OptionNumber(const std::string& token) {
-  return xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : std::string()));
-}
 
 void ParseCommand() {
   State.commandCode = 0;
@@ -51,31 +35,13 @@ void ParseCommand() {
   }
 
   Options.maxActions = 0;
-  for (int i = State.firstOptionToken; i <= kTokenCount; ++i) {
-    std::string upper = xConvert::UpperCase(Token(i));
-    if (upper == "/D") Options.checkDuplicates = true;
-    else if (upper == "/NETCFG") Options.netCfgMode = true;
-    else if (IsOverwriteOption(upper)) { Options.overwriteTarget = true; Options.appendTarget = false; }
-    else if (upper == "/A") { Options.appendTarget = true; Options.overwriteTarget = false; }
-    else if (upper == "/O") Options.insertAtTop = true;
-    else if (upper == "/T") Options.noErrorBeep = true;
-    else if (upper == "/V") Options.extendAfterSeparator = true;
-    else if (upper == "/F-" || upper == "/F+") {
-      State.savedForce = Options.force;
-      State.forceOverride = true;
-      Options.force = upper == "/F+";
-    }
-    if (upper.compare(0, 2, "/M") == 0) Options.maxActions = OptionNumber(Token(i));
-  }
+  ScanOptions(Scan::kCommand, State.firstOptionToken);
 
-  std::string first = xConvert::UpperCase(t1);
-  std::size_t eq = first.find('=');
-  std::string head = eq == std::string::npos ? first : first.substr(0, eq + 1);
-  if (head == "/DELAY=") State.commandCode = kDelay;
-  if (head == "/ECHO=") State.commandCode = kEcho;
-  if (first.compare(0, 5, "/BEEP") == 0) State.commandCode = kBeep;
+  // A pseudo-command in token 1 replaces any command of token 2.
+  if (const engine::CommandEntry* p = engine::FindPseudoCommand(xConvert::UpperCase(t1), engine::Place::kPseudo))
+    State.commandCode = p->code;
 
-  if (Options.maxActions == 0) Options.maxActions = 2147483647;
+  Options.maxActions = ActionLimit(Options.maxActions);
 
   for (int i = State.firstOptionToken; i <= kTokenCount; ++i) {
     std::string& token = Tokens[static_cast<std::size_t>(i)];
@@ -89,13 +55,13 @@ void ParseCommand() {
 }
 
 void ExecuteCommand() {
-  if (State.logActive) xLog::xAddLog(LastCallLine);
+  if (xLog::logEnabled) xLog::xAddLog(LastCallLine);
 
-  switch (State.commandCode) {
-    case kDelay: DelaySeconds(); return;
-    case kEcho: EchoText(); return;
-    case kBeep: BeepCommand(); return;
-    default: break;
+  // Pseudo-commands need no INI file: none of the checks below apply.
+  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  if (entry && entry->place != engine::Place::kCommand) {
+    entry->handler();
+    return;
   }
 
   const std::string& ini = Token(1);
@@ -115,7 +81,6 @@ void ExecuteCommand() {
     return;
   }
   engine::LoadIniDocument();
-  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
   if (Options.backup && entry && entry->backup) engine::MakeBackup();
   if (entry) entry->handler();
   xText::ReleaseTextIndex();

@@ -78,7 +78,7 @@ void ProcessIniList() {
     if (!line.empty() && line[0] == ';') continue;
     const std::string trimmed = xConvert::TrimRight(line);
     if (trimmed.empty()) continue;
-    if (State.logActive) xLog::xAddLog("Dateiname: " + line);
+    if (xLog::logEnabled) xLog::xAddLog("Dateiname: " + line);
     // The whole path part counts: cut to an 8.3 length, a long directory
     // name could name another existing directory.
     if (list.pathParts)

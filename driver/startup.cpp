@@ -1,4 +1,4 @@
-// Start-up, the option scan of the call line, dispatch and the run summary.
+// Start-up, dispatch of the direct call and the run summary.
 #include "driver/startup.h"
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "driver/batch.h"
 #include "driver/commands.h"
 #include "driver/inilist.h"
+#include "driver/options.h"
 #include "driver/screens.h"
 #include "driver/textlines.h"
 #include "engine/commandtable.h"
@@ -65,55 +66,6 @@ bool SetUpWorkFiles() {
   IndexFileName = base + ".NDX";
   TempFileName = base + ".TMP";
   return true;
-}
-
-// The characters of an option's value: whole UTF-8 characters where the value
-// is UTF-8, else single bytes (code page 437).
-std::vector<std::string> OptionCharacters(const std::string& value) {
-  const bool utf8 = xConvert::IsUtf8Text(value);
-  std::vector<std::string> characters;
-  for (std::size_t i = 0; i < value.size();) {
-    const std::size_t n = utf8 ? xConvert::Utf8SequenceLength(value, i) : 1;
-    characters.push_back(value.substr(i, n));
-    i += n;
-  }
-  return characters;
-}
-
-void ScanCallOptions(int wordCount) {
-  for (int i = 1; i <= wordCount && i <= kTokenCount; ++i) {
-    const std::string& token = Token(i);
-    if (token.empty()) continue;
-    std::string upper = xConvert::UpperCase(token);
-    auto prefix = [&](const char* p) { return upper.compare(0, 2, p) == 0; };
-    if (prefix("/B")) Options.batchToken = i;
-    if (IsOverwriteOption(upper)) { Options.overwriteTarget = true; Options.appendTarget = false; }
-    if (upper == "/NETCFG") Options.netCfgMode = true;
-    if (upper == "/A") { Options.appendTarget = true; Options.overwriteTarget = false; }
-    if (upper == "/O") Options.insertAtTop = true;
-    if (upper == "/V") Options.extendAfterSeparator = true;
-    if (upper == "/T") Options.noErrorBeep = true;
-    if (upper == "/Q") Options.quiet = true;
-    if (upper == "/Q+") Options.quietPlus = true;
-    if (upper == "/S") Options.backup = true;
-    if (upper == "/D") Options.checkDuplicates = true;
-    if (upper == "/F") Options.force = true;
-    if (prefix("/M")) Options.maxActions = OptionNumber(token);
-    if (prefix("/W")) {
-      const std::vector<std::string> given = OptionCharacters(token.substr(2));
-      auto at = [&](std::size_t k) { return k < given.size() ? xConvert::UpperCase(given[k]) : std::string(1, '\0'); };
-      Options.wildcardFirst = at(0);
-      Options.wildcardSecond = at(1);
-      Options.separator = at(2);
-    }
-    if (prefix("/L")) {
-      std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);
-      xLog::logEnabled = true;
-      xLog::xOpenLog(name);
-      xCrt::WriteMarkedLine(kNormal, kBack, kHigh, "Schreibe Ausgaben in Datei: $" + name + "%");
-      State.logActive = true;
-    }
-  }
 }
 
 // "@-" as a word of its own, from the third on: a command's data on a
@@ -205,8 +157,8 @@ void Run(int argc, char** argv) {
     Tokens[i + 1] = xConvert::Cut255(words[i]);
   LastCallLine = xConvert::Cut255(JoinCallLine(words));
 
-  ScanCallOptions(static_cast<int>(words.size()));
-  if (Options.maxActions == 0) Options.maxActions = 2147483647;
+  ScanOptions(Scan::kCallLine, 1);
+  Options.maxActions = ActionLimit(Options.maxActions);
 
   if (Options.batchToken != 0) {
     const std::string& t = Token(Options.batchToken);

@@ -19,7 +19,7 @@ constexpr LetterCase kSame = LetterCase::kUnchanged;
 
 ViewerEntries Viewer;
 
-const std::array<CommandEntry, 35> kCommands = {{
+const std::array<CommandEntry, 39> kCommands = {{
     {"AA", 4, 4, true, [] { AddSection(); }},
     {"AU", 5, 5, true, [] { RenameSection(); }},
     {"AK", 6, 5, true, [] { CopySection(); }},
@@ -55,6 +55,11 @@ const std::array<CommandEntry, 35> kCommands = {{
     {"VI", 13, 3, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
     {"V1", 13, 3, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
     {"V2", 14, 3, false, [] { if (Viewer.bySections) Viewer.bySections(); }},
+    {"/DELAY=", 24, 1, false, [] { DelaySeconds(); }, Place::kPseudo, true},
+    {"/ECHO=", 25, 1, false, [] { EchoText(); }, Place::kPseudo, true},
+    {"/BEEP", 26, 1, false, [] { BeepCommand(); }, Place::kPseudo},
+    // "/SHELL=", recognised on its first six characters; it gets no code.
+    {"/SHELL", 0, 1, false, [] { RunShellCommand(); }, Place::kControlFileOnly},
 }};
 
 }  // namespace
@@ -63,11 +68,18 @@ std::span<const CommandEntry> CommandTable() { return kCommands; }
 
 const CommandEntry* FindCommand(std::string_view name) {
   for (const auto& c : kCommands)
-    if (name == c.name) return &c;
+    if (c.place == Place::kCommand && name == c.name) return &c;
+  return nullptr;
+}
+
+const CommandEntry* FindPseudoCommand(std::string_view token, Place place) {
+  for (const auto& c : kCommands)
+    if (c.place == place && token.starts_with(c.name)) return &c;
   return nullptr;
 }
 
 const CommandEntry* FindCommandByCode(int code) {
+  if (code == 0) return nullptr;
   for (const auto& c : kCommands)
     if (c.code == code) return &c;
   return nullptr;

@@ -1,6 +1,7 @@
-// The command table: every command's name, code, first option token, backup
-// flag and handler. Recognition and dispatch read it, and the tests run the
-// handlers through it, so nothing repeats it.
+// The command table: every command and pseudo-command with its name, code,
+// first option token, backup flag, handler and where it may stand.
+// Recognition and dispatch read it, and the tests run the handlers through
+// it, so nothing repeats it.
 #pragma once
 
 #include <span>
@@ -8,18 +9,35 @@
 
 namespace engine {
 
+// Where a name stands. A command is token 2, compared whole; a pseudo-command
+// stands in token 1 in place of the INI file and is compared on its first
+// characters.
+enum class Place {
+  kCommand,           // on the call line and in control-file lines
+  kPseudo,            // on the call line and in control-file lines
+  kControlFileOnly,   // a pseudo-command of control-file lines, run before the line is parsed
+};
+
 struct CommandEntry {
   const char* name;
-  int code;
+  int code;                  // 0: none, found by its name only
   int firstOptionToken;
   bool backup;               // /S makes a backup before this command
   void (*handler)();
+  Place place = Place::kCommand;
+  // It writes on the screen: in a control file it runs on its own and the
+  // status bar starts again below its text.
+  bool movesStatusBar = false;
 };
 
 // The table in the order in which names are compared.
 std::span<const CommandEntry> CommandTable();
-// The entry of an upper-cased command name, or null.
+// The command of an upper-cased token 2, or null.
 const CommandEntry* FindCommand(std::string_view name);
+// The pseudo-command of the given place that an upper-cased token 1 begins
+// with, or null.
+const CommandEntry* FindPseudoCommand(std::string_view token, Place place);
+// The entry of a code other than 0, or null.
 const CommandEntry* FindCommandByCode(int code);
 
 // The viewer's entry points. The viewer draws through the windows above this

@@ -27,7 +27,7 @@ void SetErrorNumber(int number) { State.lastErrorNumber = static_cast<std::uint1
 void ShowInfo(const std::string& message) {
   const std::string text = xConvert::Cut255(message);   // a message is at most 255 bytes
   if (!Options.quiet && !Options.quietPlus) xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
-  if (State.logActive) xLog::xAddLog(WithoutMarks(text));
+  if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
 void ReportError(int kind, const std::string& text, int number) {
@@ -86,13 +86,12 @@ void ShowWarningLine(const std::string& message) {
 }
 
 void WriteErrorRecord(const std::string& text) {
-  if (!State.logActive && Options.quiet) {
+  if (!xLog::logEnabled && Options.quiet) {
     State.errorFileUsed = true;
     xLog::logEnabled = true;
-    State.logActive = true;
     xLog::xOpenLog("QUENDAL.ERR");
   }
-  if (State.logActive) xLog::xAddLog(WithoutMarks(text));
+  if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
 

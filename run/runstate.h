@@ -8,6 +8,10 @@
 
 namespace driver {
 
+// /M: the most actions a command takes. 0, or no /M at all, means no limit.
+constexpr std::int32_t kNoActionLimit = 2147483647;
+constexpr std::int32_t ActionLimit(std::int32_t m) { return m == 0 ? kNoActionLimit : m; }
+
 struct RunOptions {
   bool quiet = false;                // /Q
   bool quietPlus = false;            // /Q+
@@ -20,7 +24,7 @@ struct RunOptions {
   bool noErrorBeep = false;          // /T
   bool extendAfterSeparator = false; // /V
   bool netCfgMode = false;           // /NETCFG
-  std::int32_t maxActions = 2147483647;  // /M
+  std::int32_t maxActions = kNoActionLimit;  // /M
   // /W: one character each, a byte or a UTF-8 character; the byte 0 is none.
   std::string wildcardFirst = "#";   // stands for one character
   std::string wildcardSecond = "?";  // stands for any run
@@ -66,7 +70,6 @@ struct RunState {
   // 0 while there was none. Warnings under /F+ and /F- and information lines
   // leave it alone.
   int exitStatus = 0;
-  bool logActive = false;
   bool errorFileUsed = false;
   bool forceOverride = false;
   bool savedForce = false;

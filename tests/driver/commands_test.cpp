@@ -42,6 +42,9 @@ TEST_F(CommandsTest, RecognisesNamesInAnyCaseWithTheirCodes) {
       {"W.INI vi", 13, 3, 1},        {"W.INI XX", 22, 3, 1},       {"W.INI ZWN [A] x e q", 36, 6, 1},
       {"@LISTE.TXT ZA [A] x", 9, 4, 2}, {"X@Y ZA [A] x", 9, 4, 1}, {"A@B@C ZA [A] x", 9, 4, 2},
       {"/ECHO=Hallo Welt", 25, 1, 1}, {"/delay=3", 24, 1, 1},    {"/BEEP880", 26, 1, 1},
+      {"/ECHO=x ZA [A] y", 25, 4, 1},   // a pseudo-command replaces the command
+      {"/SHELL=dir", 0, 1, 1},          // control-file lines only
+      {"W.INI /ECHO=x", 0, 1, 1},       // a pseudo-command in token 2 is no command
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

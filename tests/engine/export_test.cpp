@@ -262,7 +262,6 @@ TEST_F(ExportTest, OwnValueMakesRoomForTheSameLength) {
 TEST_F(ExportTest, QuietLeavesTheFiguresOutOfTheLog) {
   xLog::logEnabled = true;
   xLog::xOpenLog(Path("RUN.LOG"));
-  driver::State.logActive = true;
   std::string block = FilledBlock(2);
   const auto none = [](const std::string&) { return std::string(); };
 

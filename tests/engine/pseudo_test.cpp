@@ -92,7 +92,6 @@ TEST_F(PseudoTest, BeepRingsAbove18HertzAndAlwaysWaits) {
 TEST_F(PseudoTest, EchoWritesAllTokensPastTheMessageRoutes) {
   xLog::logEnabled = true;
   xLog::xOpenLog(Path("RUN.LOG"));
-  driver::State.logActive = true;
   driver::Options.quiet = true;
   SetTokens({"/ECHO=$Preis:", "100%"});
   engine::EchoText();

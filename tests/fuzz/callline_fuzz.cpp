@@ -12,7 +12,7 @@
 namespace {
 
 bool IsKnownCode(int code) {
-  if (code == 0 || (code >= 24 && code <= 26)) return true;   // none, or a pseudo-command
+  if (code == 0) return true;   // none
   return engine::FindCommandByCode(code) != nullptr;
 }
 

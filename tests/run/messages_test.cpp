@@ -124,7 +124,6 @@ TEST_F(MessagesTest, QuietPlusShowsErrorsButNoInformation) {
 TEST_F(MessagesTest, LogReceivesInformationWithoutMarks) {
   xLog::logEnabled = true;
   xLog::xOpenLog("run.log");
-  driver::State.logActive = true;
   driver::ShowInfo("Zeile: $a=1% unter Abschnitt $[A]% angehangen.");
   xLog::xCloseLog();
   EXPECT_EQ(out, "Zeile: a=1 unter Abschnitt [A] angehangen.\n");

@@ -1,0 +1,111 @@
+// The option table and the one scan that reads it for both kinds of line.
+#include "driver/options.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "run/runstate.h"
+#include "screen/screen.h"
+#include "support/cp437.h"
+#include "support/log.h"
+#include "support/strings.h"
+
+namespace driver {
+
+namespace {
+
+struct OptionRule {
+  const char* token;         // upper case
+  bool prefix;               // compared on its first two characters only
+  bool callLine;             // read by the call-line scan
+  bool inCommand;            // read by the command scan, so also from control-file lines
+  void (*apply)(int index, const std::string& token);
+};
+
+void Overwrite(int, const std::string&) {
+  Options.overwriteTarget = true;
+  Options.appendTarget = false;
+}
+
+void ForceOverride(int, const std::string& token) {
+  State.savedForce = Options.force;
+  State.forceOverride = true;
+  Options.force = token[2] == '+';
+}
+
+// The characters of an option's value: whole UTF-8 characters where the value
+// is UTF-8, else single bytes (code page 437).
+std::vector<std::string> OptionCharacters(const std::string& value) {
+  const bool utf8 = xConvert::IsUtf8Text(value);
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t n = utf8 ? xConvert::Utf8SequenceLength(value, i) : 1;
+    characters.push_back(value.substr(i, n));
+    i += n;
+  }
+  return characters;
+}
+
+void Wildcards(int, const std::string& token) {
+  const std::vector<std::string> given = OptionCharacters(token.substr(2));
+  auto at = [&](std::size_t k) { return k < given.size() ? xConvert::UpperCase(given[k]) : std::string(1, '\0'); };
+  Options.wildcardFirst = at(0);
+  Options.wildcardSecond = at(1);
+  Options.separator = at(2);
+}
+
+void Log(int, const std::string& token) {
+  std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);
+  xLog::logEnabled = true;
+  xLog::xOpenLog(name);
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, "Schreibe Ausgaben in Datei: $" + name + "%");
+}
+
+// At most one rule fits a token: no whole token starts with the two
+// characters of a prefix rule.
+const std::array<OptionRule, 18> kOptions = {{
+    {"/B", true, true, false, [](int i, const std::string&) { Options.batchToken = i; }},
+    {"/\x9A", false, true, true, Overwrite},       // /Ü in code page 437
+    {"/\xC3\x9C", false, true, true, Overwrite},   // /Ü in UTF-8
+    {"/NETCFG", false, true, true, [](int, const std::string&) { Options.netCfgMode = true; }},
+    {"/A", false, true, true, [](int, const std::string&) {
+       Options.appendTarget = true;
+       Options.overwriteTarget = false;
+     }},
+    {"/O", false, true, true, [](int, const std::string&) { Options.insertAtTop = true; }},
+    {"/V", false, true, true, [](int, const std::string&) { Options.extendAfterSeparator = true; }},
+    {"/T", false, true, true, [](int, const std::string&) { Options.noErrorBeep = true; }},
+    {"/Q", false, true, false, [](int, const std::string&) { Options.quiet = true; }},
+    {"/Q+", false, true, false, [](int, const std::string&) { Options.quietPlus = true; }},
+    {"/S", false, true, false, [](int, const std::string&) { Options.backup = true; }},
+    {"/D", false, true, true, [](int, const std::string&) { Options.checkDuplicates = true; }},
+    {"/F", false, true, false, [](int, const std::string&) { Options.force = true; }},
+    {"/F-", false, false, true, ForceOverride},
+    {"/F+", false, false, true, ForceOverride},
+    {"/M", true, true, true, [](int, const std::string& t) { Options.maxActions = OptionNumber(t); }},
+    {"/W", true, true, false, Wildcards},
+    {"/L", true, true, false, Log},
+}};
+
+}  // namespace
+
+std::int32_t OptionNumber(const std::string& token) {
+  return xConvert::StrToLong(xConvert::TrimBoth(token.size() > 2 ? token.substr(2) : std::string()));
+}
+
+void ScanOptions(Scan scan, int first) {
+  for (int i = first; i <= kTokenCount; ++i) {
+    const std::string& token = Token(i);
+    if (token.empty()) continue;
+    const std::string upper = xConvert::UpperCase(token);
+    for (const OptionRule& rule : kOptions) {
+      if (!(scan == Scan::kCallLine ? rule.callLine : rule.inCommand)) continue;
+      if (rule.prefix ? upper.compare(0, 2, rule.token) != 0 : upper != rule.token) continue;
+      rule.apply(i, token);   // as typed: /M, /W and /L read the rest of it
+      break;
+    }
+  }
+}
+
+}  // namespace driver

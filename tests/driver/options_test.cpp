@@ -1,0 +1,67 @@
+// Which scan reads which option: the call-line scan, the command scan that
+// also reads control-file lines, or both.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "run/inifile_fixture.h"
+#include "run/runstate.h"
+#include "support/log.h"
+
+namespace {
+
+using driver::Options;
+using driver::State;
+
+class OptionScanTest : public testfix::IniFileTest {};
+
+TEST_F(OptionScanTest, EachOptionIsReadByItsScansOnly) {
+  struct Case {
+    const char* token;
+    std::function<bool()> tookEffect;
+    bool byCallLine, byCommand;
+  } cases[] = {
+      {"/q", [] { return Options.quiet; }, true, false},
+      {"/Q+", [] { return Options.quietPlus; }, true, false},
+      {"/S", [] { return Options.backup; }, true, false},
+      {"/F", [] { return Options.force; }, true, false},
+      {"/W*+:", [] { return Options.wildcardFirst == "*" && Options.separator == ":"; }, true, false},
+      {"/LRUN.LOG", [] { return xLog::logEnabled; }, true, false},
+      {"/Bjob.txt", [] { return Options.batchToken == 3; }, true, false},
+      {"/f+", [] { return Options.force && State.forceOverride; }, false, true},
+      {"/F-", [] { return State.forceOverride; }, false, true},
+      {"/D", [] { return Options.checkDuplicates; }, true, true},
+      {"/netcfg", [] { return Options.netCfgMode; }, true, true},
+      {"/\x9A", [] { return Options.overwriteTarget; }, true, true},     // /Ü in code page 437
+      {"/\xC3\xBC", [] { return Options.overwriteTarget; }, true, true}, // /ü in UTF-8
+      {"/a", [] { return Options.appendTarget; }, true, true},
+      {"/O", [] { return Options.insertAtTop; }, true, true},
+      {"/T", [] { return Options.noErrorBeep; }, true, true},
+      {"/V", [] { return Options.extendAfterSeparator; }, true, true},
+      {"/m7", [] { return Options.maxActions == 7; }, true, true},
+  };
+  for (const auto& c : cases) {
+    for (const driver::Scan scan : {driver::Scan::kCallLine, driver::Scan::kCommand}) {
+      const bool byCallLine = scan == driver::Scan::kCallLine;
+      SCOPED_TRACE(std::string(c.token) + (byCallLine ? " on the call line" : " in the command scan"));
+      driver::ResetRunState();
+      xLog::ResetLog();
+      SetTokens({"W.INI", "XX", c.token});
+      driver::ScanOptions(scan, 3);
+      EXPECT_EQ(c.tookEffect(), byCallLine ? c.byCallLine : c.byCommand);
+    }
+  }
+  xLog::ResetLog();
+}
+
+TEST_F(OptionScanTest, ReadsFromTheFirstTokenItIsGiven) {
+  SetTokens({"/O", "ZA", "/T"});
+  driver::ScanOptions(driver::Scan::kCommand, 2);
+  EXPECT_FALSE(Options.insertAtTop);
+  EXPECT_TRUE(Options.noErrorBeep);
+}
+
+}  // namespace
