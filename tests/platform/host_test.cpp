@@ -427,9 +427,16 @@ TEST(HostProcessTest, SelfPathIsThisExecutable) {
 }
 
 TEST(HostClockTest, NowIsTheLocalTimeAndTheMonotonicClockAdvances) {
-  const time_t before = time(nullptr);
+  // The bounds come from the clock that Now reads: time() may read a coarser
+  // clock that still shows the second before.
+  const auto seconds = [] {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  const time_t before = seconds();
   const platform::LocalTime now = platform::Now();
-  const time_t after = time(nullptr);
+  const time_t after = seconds();
   bool matches = false;
   for (time_t t = before; t <= after; ++t) {
     tm lt;
