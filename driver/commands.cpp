@@ -6,6 +6,7 @@
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "platform/process.h"
 #include "run/envrefs.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -69,6 +70,11 @@ void ExecuteCommand() {
     ReportError(kErrFileMissing, ini, error::kIniFileMissing);
     return;
   }
+  // A FIFO would hang the run, a device or directory is no text to edit.
+  if (!xDos::IsRegularFile(ini)) {
+    ReportError(kErrText, "Datei: " + ini + " ist keine regul\x84re Datei.", error::kNotRegular);
+    return;
+  }
   if (xDos::FileAttributes(ini) & xDos::kReadOnly) {
     ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", error::kReadOnly);
     return;
@@ -80,6 +86,10 @@ void ExecuteCommand() {
     ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", error::kNoSpace);
     return;
   }
+  // Held from before the file is read until its new version is in place, so
+  // runs side by side take turns and no change is lost.
+  xDos::FileLock lock;
+  if (entry && entry->changesFile) lock = engine::LockForChange(ini);
   engine::LoadIniDocument();
   if (Options.backup && entry && entry->backup) engine::MakeBackup();
   if (entry) entry->handler();

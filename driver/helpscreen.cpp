@@ -5,7 +5,8 @@
 
 #include "driver/screens.h"
 #include "platform/console.h"
-#include "platform/host.h"
+#include "platform/errors.h"
+#include "platform/process.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

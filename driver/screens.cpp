@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 

@@ -14,7 +14,8 @@
 #include "driver/textlines.h"
 #include "engine/commandtable.h"
 #include "platform/console.h"
-#include "platform/host.h"
+#include "platform/errors.h"
+#include "platform/process.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
@@ -52,7 +53,11 @@ std::string JoinCallLine(const std::vector<std::string>& words) {
 // Sets up the work-file names; false when TEMP names a missing directory
 // (the run is then over, as for a path not found).
 bool SetUpWorkFiles() {
-  TempFileName = "INI-" + xDos::RandomName(4) + ".TMP";
+  // Every run draws its own names, also in the current directory, so runs
+  // side by side never share a work file.
+  std::string base = "INI-" + xDos::RandomName(kWorkNameLetters);
+  IndexFileName = base + ".NDX";
+  TempFileName = base + ".TMP";
   std::string temp = platform::GetEnv("TEMP");
   if (temp.empty()) return true;
   if (!xDos::DirExists(temp)) {
@@ -62,7 +67,7 @@ bool SetUpWorkFiles() {
     return false;
   }
   if (temp.back() != '\\' && temp.back() != '/') temp += '/';
-  std::string base = temp + "INI-" + xDos::RandomName(4);
+  base = temp + "INI-" + xDos::RandomName(kWorkNameLetters);
   IndexFileName = base + ".NDX";
   TempFileName = base + ".TMP";
   return true;
@@ -171,8 +176,8 @@ void Run(int argc, char** argv) {
     }
   }
 
-  if (xDos::FileExists(IndexFileName)) xDos::DeleteFile(IndexFileName);
-  if (xDos::FileExists(TempFileName)) xDos::DeleteFile(TempFileName);
+  // Only what this run created goes; an entry at a work-file name that it did not create is somebody's file.
+  xText::RemoveIndexFile();
 
   if (State.errorFileUsed) {
     xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black,

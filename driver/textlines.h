@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "support/dos.h"
 
 namespace driver {
 
@@ -21,7 +21,7 @@ class TextLines {
  private:
   bool Fill();
 
-  platform::InFile file_;
+  xDos::InFile file_;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;

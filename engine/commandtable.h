@@ -23,6 +23,7 @@ struct CommandEntry {
   int code;                  // 0: none, found by its name only
   int firstOptionToken;
   bool backup;               // /S makes a backup before this command
+  bool changesFile;          // writes the INI file, so its lock is held while it runs
   void (*handler)();
   Place place = Place::kCommand;
   // It writes on the screen: in a control file it runs on its own and the

@@ -1,11 +1,10 @@
-// Writing INI files back: the rewrite through the temporary file with its
-// atomic commit, the append at the end of the file, and the backup copy.
+// Writing files back: every change is a new version of the file that
+// replaces the old one in one atomic step, under the file's lock.
 #include "engine/commit.h"
 
 #include <string>
 
 #include "engine/inidoc.h"
-#include "platform/host.h"
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -29,7 +28,7 @@ void CloseOpenLine() {
   lastLineOpen = false;
 }
 
-std::size_t ReadFull(platform::InFile& in, char* buf, std::size_t n) {
+std::size_t ReadFull(xDos::InFile& in, char* buf, std::size_t n) {
   std::size_t got = 0;
   for (std::size_t r; got < n && (r = in.Read(buf + got, n - got)) > 0;) got += r;
   return got;
@@ -39,9 +38,9 @@ std::size_t ReadFull(platform::InFile& in, char* buf, std::size_t n) {
 // Ctrl-Z bytes are no text (the text base drops them), however many an old
 // editor padded the file with, nor is a lone byte-order mark.
 bool LastLineLacksLineEnd(const std::string& name) {
-  const std::int64_t size = platform::FileSize(name);
+  const std::int64_t size = xDos::FileSizeOf(name);
   if (size <= 0) return false;
-  platform::InFile in(name);
+  xDos::InFile in(name);
   constexpr std::int64_t kTail = 64;
   char buf[kTail];
   // Backwards a piece at a time to the last byte that is no Ctrl-Z.
@@ -62,6 +61,13 @@ bool LastLineLacksLineEnd(const std::string& name) {
   return false;
 }
 
+// Starts the new version of `name` with all of its present bytes.
+void StartWithOldBytes(const std::string& name) {
+  xDos::InFile in(name);
+  driver::OutCopyFrom(in, 0, in.Size());
+  in.Close();
+}
+
 }  // namespace
 
 // The line end to write before appending to an existing target whose last
@@ -69,7 +75,7 @@ bool LastLineLacksLineEnd(const std::string& name) {
 // nothing is needed.
 std::string LineEndMissingAt(const std::string& name) {
   if (!LastLineLacksLineEnd(name)) return "";
-  platform::InFile in(name);
+  xDos::InFile in(name);
   char buf[4096];
   bool previousCr = false;
   for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
@@ -81,15 +87,22 @@ std::string LineEndMissingAt(const std::string& name) {
   return "\n";
 }
 
-// Appends the bytes of the temporary file to the open output file.
-void CopyTempToOutput() {
-  platform::InFile in(driver::TempFileName);
-  char buf[64 * 1024];
-  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) driver::OutWrite(std::string_view(buf, got));
-  in.Close();
+xDos::FileLock LockForChange(const std::string& name) {
+  xDos::FileLock lock;
+  lock.Acquire(name, [&] {
+    driver::ShowNotice("Datei $" + name + "% wird von einem anderen Programm bearbeitet, warte ...");
+  });
+  return lock;
 }
 
-void CommitTemp() { platform::ReplaceFileSafely(driver::TempFileName, driver::Token(1)); }
+void BeginTargetVersion(const std::string& target, bool appendToOld) {
+  xDos::ReplaceRules rules;
+  rules.refuseReadOnly = true;
+  driver::OutCreateVersion(target, rules);
+  if (appendToOld && xDos::FileExists(target)) StartWithOldBytes(target);
+}
+
+void CommitTemp() { driver::OutCommit(); }
 
 std::string BackupName(std::string_view iniName) {
   const std::size_t sep = iniName.find_last_of("/\\");
@@ -108,15 +121,19 @@ void StandardOutputData::Write(std::string_view bytes) {
 }
 
 void StandardOutputData::Flush() {
-  platform::WriteStandardOutput(pending_);
+  xDos::WriteStandardOutput(pending_);
   pending_.clear();
 }
 
 void MakeBackup() {
   const std::string& ini = driver::Token(1);
   const std::string backup = BackupName(ini);
-  platform::CopyFileChecked(ini, backup);
-  platform::CopyPermissions(ini, backup);
+  // A new file takes the name, so a link or somebody's file there is never written through.
+  xDos::ReplaceRules rules;
+  rules.followLinks = false;
+  rules.refuseReadOnly = true;
+  rules.metadataFrom = ini;
+  xDos::CopyFile(ini, backup, rules);
   driver::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
 
@@ -126,11 +143,12 @@ void AppendSectionAndReload() {
   const std::string& lineEnd = xText::FileLineEnd();
   // The leading line end closes a last line without one, or else leaves an
   // empty line before the new header.
-  driver::OutOpenAppend(ini);
+  driver::OutCreateVersion(ini);
+  StartWithOldBytes(ini);
   driver::OutWrite(lineEnd);
   driver::OutWrite(section);
   driver::OutWrite(lineEnd);
-  driver::OutClose();
+  CommitTemp();
   if (!driver::Options.quiet && !driver::Options.quietPlus) {
     // Back onto the status line of the file, which the reload completes anew.
     xCrt::GotoXY(1, xCrt::WhereY() - 1);
@@ -142,14 +160,13 @@ void AppendSectionAndReload() {
 
 void BeginRewrite() {
   xText::OpenTextBase();
-  driver::OutCreateTemp();
+  driver::OutCreateVersion(driver::Token(1));
   // The mark is no part of line 1, so it survives when line 1 is replaced or dropped.
   driver::OutWrite(xText::ByteOrderMark());
   lastLineOpen = false;
 }
 
 void EndRewrite() {
-  driver::OutClose();
   xText::CloseTextBase();
   CommitTemp();
 }
@@ -185,11 +202,12 @@ void WriteNewLine(std::string_view text) {
 void BeginAppend() {
   const std::string& ini = driver::Token(1);
   lastLineOpen = LastLineLacksLineEnd(ini);
-  driver::OutOpenAppend(ini);
+  driver::OutCreateVersion(ini);
+  StartWithOldBytes(ini);
 }
 
 void EndAppend() {
-  driver::OutClose();
+  CommitTemp();
   lastLineOpen = false;
 }
 

@@ -1,13 +1,20 @@
-// The two ways a command changes an INI file: a complete rewrite into the
-// temporary file that then replaces the INI file, and an append at its end.
-// Also the backup copy before a command, and adding a missing section.
+// How a command changes a file: it writes the complete new content as a new
+// version of the file, which then replaces the old one in one atomic step.
+// Also the lock that makes runs side by side take turns on a file, the backup
+// copy before a command, and adding a missing section.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "support/dos.h"
+
 namespace engine {
+
+// Waits for the lock on a file the run is about to change and holds it for
+// the lifetime of the result. A wait of more than a second is announced once.
+xDos::FileLock LockForChange(const std::string& name);
 
 // The file name "-" (the parameter "@-") is the standard stream: standard
 // output as the target of AX and ZX, standard input as the block of AB and BA.
@@ -28,26 +35,33 @@ class StandardOutputData {
 // existing target whose last line lacks one: the target's own line end, LF
 // when it has none; empty when nothing is needed.
 std::string LineEndMissingAt(const std::string& name);
-// Appends the bytes of the temporary file to the open output file.
-void CopyTempToOutput();
 
-// Replaces the INI file of token 1 with the temporary file in one atomic step;
-// any failure leaves the INI file as it was and ends the run.
+// Starts the new version of an export target: with /A and an existing
+// target its bytes come first. The target is refused (run-time error 5) when
+// it is write-protected or the user may not write it. The caller holds the
+// target's lock and ends with CommitTemp.
+void BeginTargetVersion(const std::string& target, bool appendToOld);
+
+// Puts the new version written since BeginRewrite, BeginAppend or
+// BeginTargetVersion in place of its file; any failure leaves the file as it
+// was and ends the run.
 void CommitTemp();
 
 // The backup name of an INI file name: the first "." of its file-name part
 // counts; without one ".BAK" is added.
 std::string BackupName(std::string_view iniName);
 
-// Copies the INI file to its backup name with its permission bits and reports it.
+// Copies the INI file to its backup name with its permission bits and reports
+// it. The backup replaces what stands at its name, a link included; a
+// write-protected backup or one the user may not write is refused.
 void MakeBackup();
 
 // Appends the section of token 3 at the end of the INI file, loads the file
 // again and reports it; the caller looks the section up anew.
 void AppendSectionAndReload();
 
-// Rewrite pattern. BeginRewrite opens the text base, creates the temporary
-// file and writes the file's byte-order mark; EndRewrite closes both and
+// Rewrite pattern. BeginRewrite opens the text base, starts the new version
+// and writes the file's byte-order mark; EndRewrite closes the text base and
 // commits. In between, every line goes through WriteRawLine or WriteNewLine.
 void BeginRewrite();
 void EndRewrite();
@@ -58,9 +72,10 @@ void WriteRawLines(std::int32_t first, std::int32_t last);
 // Writes a line the command composed, ended with the file's line end.
 void WriteNewLine(std::string_view text);
 
-// Append pattern. BeginAppend opens the INI file at its end and, when its last
-// line lacks a line end, writes the file's line end first so that nothing is
-// joined to it; EndAppend closes it. Lines go through WriteNewLine.
+// Adding at the end. BeginAppend starts the new version with every byte of
+// the old file (copied by the kernel) and, when its last line lacks a line
+// end, lets the first new line bring the file's line end first; EndAppend
+// commits. Lines go through WriteNewLine.
 void BeginAppend();
 void EndAppend();
 

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
+#include "support/dos.h"
 
 namespace engine {
 
@@ -110,7 +111,7 @@ std::uint16_t MasterEnvironmentSize() {
 std::string LoadMasterEnvironment() {
   const std::string name = MasterEnvironmentFile();
   std::string block;
-  if (platform::FileSize(name) >= 0) block = platform::ReadWholeFile(name);
+  if (xDos::FileSizeOf(name) >= 0) block = xDos::ReadWholeFile(name);
   // A longer file is cut to the size. Its strings then either end within the
   // block, and what lies behind them is no part of it, or they run past the
   // cut: such a block never fits a variable, so the file is never rewritten.
@@ -121,19 +122,27 @@ std::string LoadMasterEnvironment() {
 void SaveMasterEnvironment(const std::string& block) {
   const std::size_t end = WalkStrings(block, "", [](std::size_t, std::size_t) {});
   const std::size_t length = end == kUnclosed ? block.size() : end + 1;
-  // A whole new file replaces the old one, so a reader never sees half a block.
-  driver::OutCreateTemp();
+  // A whole new file replaces the old one, so a reader never sees half a block;
+  // a write-protected block file is refused, never replaced.
+  xDos::ReplaceRules rules;
+  rules.refuseReadOnly = true;
+  driver::OutCreateVersion(MasterEnvironmentFile(), rules);
   driver::OutWrite(std::string_view(block).substr(0, length));
-  driver::OutClose();
-  platform::ReplaceFileSafely(driver::TempFileName, MasterEnvironmentFile());
+  driver::OutCommit();
 }
 
-std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view ownValue,
-                             std::size_t selfPathLength) {
+std::string BlockValue(std::string_view block, std::string_view name) {
+  const std::string key = VariableName(name) + "=";
+  std::string value;
+  WalkStrings(block, key, [&](std::size_t off, std::size_t len) {
+    value = std::string(block.substr(off + key.size(), len - key.size() - 1));
+  });
+  return value;
+}
+
+std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view currentValue) {
   auto len = [](std::size_t n) { return static_cast<std::int64_t>(n); };
-  std::int64_t need = len(name.size()) + len(value.size());
-  if (!ownValue.empty()) need -= len(ownValue.size());
-  need += len(selfPathLength);
+  const std::int64_t need = len(name.size()) + len(value.size()) - len(currentValue.size());
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(need, 0, INT32_MAX));
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,22 +46,22 @@ std::string LoadMasterEnvironment();
 // file is replaced in one step.
 void SaveMasterEnvironment(const std::string& block);
 
+// The value the block holds for the name (compared as VariableName stores
+// it), empty when it holds none.
+std::string BlockValue(std::string_view block, std::string_view name);
+
 // The space figure of one variable: its name and value, less the value the
-// program itself received (empty when it has none), plus the length of the
-// program's own path name. A value that shrinks needs nothing: the figure
+// block holds for it now. A value that shrinks needs nothing: the figure
 // stops at 0 instead of wrapping around as a 16-bit figure would, which
 // would refuse a shorter value for want of room.
-std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view ownValue,
-                             std::size_t selfPathLength);
+std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view currentValue);
 
 // ZXE for one line: splits it at the separator, shows the block figures,
-// runs the space tests and stores the variable in the block file.
+// runs the space tests and stores the variable in the block file. A line
+// that holds a zero byte is refused with an error line.
 void SetVariableFromLine(const std::string& line);
 
-// SetVariableFromLine on a block in memory; ownValue gives the program's own
-// value of a name. True when the block was changed.
-bool SetVariableInBlock(std::string& block, const std::string& line,
-                        const std::function<std::string(const std::string&)>& ownValue,
-                        std::size_t selfPathLength);
+// SetVariableFromLine on a block in memory. True when the block was changed.
+bool SetVariableInBlock(std::string& block, const std::string& line);
 
 }  // namespace engine

@@ -2,15 +2,17 @@
 // turns them into variables of the environment block. Neither changes the
 // INI file.
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "engine/commit.h"
+#include "run/messages.h"
+#include "run/outfile.h"
+#include "run/runstate.h"
 #include "engine/envblock.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
 #include "engine/wildcard.h"
-#include "platform/host.h"
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -98,25 +100,22 @@ void ExportLinesToFile() {
     return;
   }
 
-  // The lines go to the temporary file first, so that a target that is the
-  // INI file itself is not emptied before its lines have been read.
-  driver::OutCreateTemp();
+  // A new version of the target replaces it only when complete: the target
+  // may be the INI file itself, whose lines are still being read.
+  const xDos::FileLock lock = LockForChange(target);
+  const bool append = targetExists && options.appendTarget;
+  BeginTargetVersion(target, append);
+  // Only a line that is exported needs the old last line closed.
+  std::string closing = append ? LineEndMissingAt(target) : std::string();
   xText::OpenTextBase();
   ActionCount = 0;
-  ForEachFittingLine(pattern, [](std::int32_t n) { driver::OutWrite(xText::ReadRawLine(n)); });
-  xText::CloseTextBase();
-  driver::OutClose();
-
-  if (targetExists && options.appendTarget) {
-    const std::string closing = ActionCount > 0 ? LineEndMissingAt(target) : std::string();
-    driver::OutOpenAppend(target);
+  ForEachFittingLine(pattern, [&closing](std::int32_t n) {
     driver::OutWrite(closing);
-    CopyTempToOutput();
-    driver::OutClose();
-  } else {
-    // Replaced in one step: the target may be the INI file itself.
-    platform::ReplaceFileSafely(driver::TempFileName, target);
-  }
+    closing.clear();
+    driver::OutWrite(xText::ReadRawLine(n));
+  });
+  xText::CloseTextBase();
+  CommitTemp();
 
   ReportExported(pattern, sectionParam, target);
 }
@@ -145,15 +144,21 @@ void ExportLinesToEnvironment() {
 }
 
 void SetVariableFromLine(const std::string& line) {
-  // The block is read anew for every line and written only when it changed.
+  // A zero byte ends a string of the block: the rest would become a variable of its own.
+  if (line.find('\0') != std::string::npos) {
+    std::string shown = line.substr(0, line.find('\0'));
+    driver::ReportError(driver::kErrText,
+                        xConvert::Cut255("Zeile mit Nullbyte nicht exportiert: " + shown + "\\0..."));
+    return;
+  }
+  // The block is read anew for every line and written only when it changed,
+  // all under its lock, so that runs side by side lose no variable.
+  const xDos::FileLock lock = LockForChange(MasterEnvironmentFile());
   std::string block = LoadMasterEnvironment();
-  const auto ownValue = [](const std::string& name) { return platform::GetEnv(name); };
-  if (SetVariableInBlock(block, line, ownValue, platform::SelfPath().size())) SaveMasterEnvironment(block);
+  if (SetVariableInBlock(block, line)) SaveMasterEnvironment(block);
 }
 
-bool SetVariableInBlock(std::string& block, const std::string& line,
-                        const std::function<std::string(const std::string&)>& ownValue,
-                        std::size_t selfPathLength) {
+bool SetVariableInBlock(std::string& block, const std::string& line) {
   const driver::RunOptions& options = driver::Options;
   const EnvironmentInfo info = GetMasterEnvironmentInfo(block);
 
@@ -170,7 +175,7 @@ bool SetVariableInBlock(std::string& block, const std::string& line,
                      " Size=" + std::to_string(info.size) + " Used=" + std::to_string(info.used) +
                      " Free=" + std::to_string(info.free));
 
-  const std::int32_t need = EnvironmentNeed(name, value, ownValue(VariableName(name)), selfPathLength);
+  const std::int32_t need = EnvironmentNeed(name, value, BlockValue(block, name));
   const std::int64_t size = info.size, used = info.used, free = info.free;
   if (used + need > size) {
     RefuseOrInform("Kein Platz mehr im Enviroment !");

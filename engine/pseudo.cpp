@@ -7,7 +7,7 @@
 
 #include "engine/handlers.h"
 #include "platform/console.h"
-#include "platform/host.h"
+#include "platform/process.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/screen.h"

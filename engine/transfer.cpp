@@ -9,7 +9,6 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
-#include "platform/host.h"
 #include "run/envrefs.h"
 #include "run/messages.h"
 #include "run/outfile.h"
@@ -103,7 +102,7 @@ class BlockLines {
 
 // Standard input is read once: every INI file of a list gets the same block.
 const std::string& StandardInputBlock() {
-  static const std::string bytes = platform::ReadStandardInput();
+  static const std::string bytes = xDos::ReadStandardInput();
   return bytes;
 }
 
@@ -115,7 +114,7 @@ void CopyBlockFile(const std::string& name, int s, bool duplicates) {
     if (lines.Feed(StandardInputBlock())) lines.Finish();
     return;
   }
-  platform::InFile in(name);
+  xDos::InFile in(name);
   // Only the bytes the block file holds now: when it is the INI file being
   // appended to, what the command adds must not be read back.
   std::uint64_t left = in.Size();
@@ -161,10 +160,18 @@ void SectionToFile() {
                         driver::error::kTargetExists);
     return;
   }
-  // The sections go to the temporary file first, so that a target that is
-  // the INI file itself is not emptied before its lines have been read.
+  // A new version of the target replaces it only when complete: the target
+  // may be the INI file itself, whose lines are still being read.
   StandardOutputData data;
-  if (!toStandardOutput) driver::OutCreateTemp();
+  xDos::FileLock lock;
+  if (!toStandardOutput) {
+    lock = LockForChange(name);
+    const bool append = targetExists && options.appendTarget;
+    // The first header must not run into a last line without its line end.
+    const std::string closing = append ? LineEndMissingAt(name) : std::string();
+    BeginTargetVersion(name, append);
+    driver::OutWrite(closing);
+  }
   xText::OpenTextBase();
   ActionCount = 0;
   for (int k = 1; k <= MatchList.MatchCount; ++k) {
@@ -185,19 +192,7 @@ void SectionToFile() {
     data.Flush();
     return;
   }
-  driver::OutClose();
-
-  if (targetExists && options.appendTarget) {
-    // The first header must not run into a last line without its line end.
-    const std::string closing = LineEndMissingAt(name);
-    driver::OutOpenAppend(name);
-    driver::OutWrite(closing);
-    CopyTempToOutput();
-    driver::OutClose();
-  } else {
-    // Replaced in one step: the target may be the INI file itself.
-    platform::ReplaceFileSafely(driver::TempFileName, name);
-  }
+  CommitTemp();
 }
 
 void AppendBlockToSection() {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "run/messages.h"
 #include "support/strings.h"
 

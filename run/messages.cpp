@@ -30,6 +30,11 @@ void ShowInfo(const std::string& message) {
   if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
+void ShowNotice(const std::string& message) {
+  if (!Options.quiet && !Options.quietPlus)
+    xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, xConvert::Cut255(message));
+}
+
 void ReportError(int kind, const std::string& text, int number) {
   std::string message;
   int kindNumber = error::kNone;

@@ -18,6 +18,9 @@ enum ErrorKind : int {
 };
 
 void ShowInfo(const std::string& text);
+// A line for the screen only, such as a notice that the run waits: it is no
+// event of the run and so goes to no log.
+void ShowNotice(const std::string& text);
 // `number` is the error's own number where the kind brings none (0: none);
 // an error without any number counts as 99 for the exit status.
 void ReportError(int kind, const std::string& text, int number = 0);

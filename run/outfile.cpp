@@ -1,11 +1,12 @@
-// The buffered output file. Writes go through platform::OutFile, which checks
-// every write, so a full disk can never pass for a complete file.
+// The buffered output file. Writes are checked by the host layer, so a full
+// disk can never pass for a complete file.
 #include "run/outfile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "run/runstate.h"
 
 namespace driver {
@@ -13,58 +14,68 @@ namespace driver {
 namespace {
 
 struct BufferedOutFile {
-  platform::OutFile file;
+  xDos::OutFile plain;
+  xDos::NewVersion version;
+  bool isVersion = false;
+  std::string name;
   std::vector<char> buffer;    // exists only while the file is open
-  std::uint64_t position = 0;  // file offset of the buffer's first byte
   std::uint32_t count = 0;
 };
 
 BufferedOutFile out;
-// The temporary file this run created last; only that one may be deleted.
-std::string ownTempFile;
 
-void TakeBuffer(std::uint64_t position) {
+bool IsOpen() { return out.isVersion ? out.version.IsOpen() : out.plain.IsOpen(); }
+
+void TakeBuffer() {
   out.buffer.assign(kOutBlockSize + 2, '\0');
-  out.position = position;
   out.count = 0;
 }
 
 void WriteBlock(const char* data, std::size_t n) {
-  out.file.Seek(out.position);
-  out.file.Write(data, n);
-  out.position += n;
+  if (out.isVersion)
+    out.version.Write(data, n);
+  else
+    out.plain.Write(data, n);
+}
+
+// The first candidate is the run's own name; every further one is drawn anew,
+// because the name before was taken by someone else's entry.
+std::string NextWorkFileName(bool& first) {
+  if (!first) DrawWorkFileNames();
+  first = false;
+  return TempFileName;
 }
 
 }  // namespace
 
 void OutCreate(std::string_view name) {
-  if (out.file.IsOpen()) OutClose();
-  out.file.Create(name);
-  TakeBuffer(0);
+  if (IsOpen()) OutClose();
+  out.isVersion = false;
+  out.name = std::string(name);
+  out.plain.Create(name);
+  TakeBuffer();
 }
 
-void OutCreateTemp() {
-  if (out.file.IsOpen()) OutClose();
-  // Ours even when the names were drawn anew since; nobody else's entry is touched.
-  if (!ownTempFile.empty()) platform::RemoveFile(ownTempFile);
-  // Each failed attempt means someone else's entry holds the name; a handful
-  // of draws of four letters cannot all collide unless something is wrong.
-  for (int attempt = 0; !out.file.CreateExclusive(TempFileName); ++attempt) {
-    if (attempt == 50) platform::RunTimeError(platform::kAccessDenied, "create", TempFileName);
-    DrawWorkFileNames();
+void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
+  if (IsOpen()) OutClose();
+  out.isVersion = true;
+  out.name = std::string(target);
+  if (!rules.workFile) {
+    auto first = std::make_shared<bool>(true);
+    rules.workFile = [first] { return NextWorkFileName(*first); };
   }
-  ownTempFile = TempFileName;
-  TakeBuffer(0);
+  out.version.Open(target, rules);
+  TakeBuffer();
 }
 
-void OutOpenAppend(std::string_view name) {
-  if (out.file.IsOpen()) OutClose();
-  out.file.OpenAppend(name);
-  TakeBuffer(out.file.Size());
+void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
+  if (!IsOpen() || !out.isVersion) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  OutFlush();
+  out.version.CopyFrom(in.Descriptor(), offset, length, in.Name());
 }
 
 void OutWrite(std::string_view text) {
-  if (!out.file.IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.file.Name());
+  if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   if (text.size() + out.count > kOutBlockSize) OutFlush();
   // A line longer than the whole buffer goes out as a block of its own.
   if (text.size() > kOutBlockSize) {
@@ -76,20 +87,32 @@ void OutWrite(std::string_view text) {
 }
 
 void OutFlush() {
-  if (!out.file.IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.file.Name());
+  if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   if (out.count == 0) return;
   WriteBlock(out.buffer.data(), out.count);
   out.count = 0;
 }
 
-void OutClose() {
-  if (!out.file.IsOpen()) return;
+void OutCommit() {
+  if (!IsOpen() || !out.isVersion) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   OutFlush();
   out.buffer.clear();
   out.buffer.shrink_to_fit();
-  out.file.Close();
+  out.version.Commit();
 }
 
-bool OutIsOpen() { return out.file.IsOpen(); }
+void OutClose() {
+  if (!IsOpen()) return;
+  if (out.isVersion)
+    out.version.Abandon();
+  else
+    OutFlush();
+  out.buffer.clear();
+  out.buffer.shrink_to_fit();
+  out.count = 0;
+  if (!out.isVersion) out.plain.Close();
+}
+
+bool OutIsOpen() { return IsOpen(); }
 
 }  // namespace driver

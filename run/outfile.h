@@ -1,26 +1,33 @@
-// The one buffered output file of the program: rewrites, appends and export
-// targets collect up to 63,999 bytes in memory and go out in one block.
+// The one buffered output file of the program: new versions of INI files,
+// export targets and block files collect up to 63,999 bytes in memory and go
+// out in one block; unchanged bytes of an old file are copied by the kernel.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "support/dos.h"
+
 namespace driver {
 
 constexpr std::uint32_t kOutBlockSize = 63999;
 
-// Creates the file, or empties an existing one.
+// Creates the file, or empties an existing one: a plain output such as a device.
 void OutCreate(std::string_view name);
-// Creates TempFileName anew as a work file: the run's previous temporary file
-// is deleted, the new one is created exclusively and owner-only; a name taken
-// by someone else's entry makes new work-file names be drawn.
-void OutCreateTemp();
-// Opens the file for writing at its end, creating it when missing.
-void OutOpenAppend(std::string_view name);
+// Starts a new version of `target`: nothing changes at the name until
+// OutCommit, and a run that ends before leaves no trace. Where the version
+// has to be written over the old file, the content is first kept complete in
+// the temporary work file (TempFileName, new names drawn when taken).
+void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules = {});
+// Appends `length` bytes of `in` from `offset` on, copied by the kernel where it can.
+void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length);
 // Appends the bytes; a text never straddles two block writes.
 void OutWrite(std::string_view text);
 void OutFlush();
-// Flushes, gives the buffer back and closes the file.
+// Flushes and puts the new version in place of its target.
+void OutCommit();
+// Flushes, gives the buffer back and closes the file; a version not yet
+// committed is dropped, its target unchanged.
 void OutClose();
 bool OutIsOpen();
 

@@ -44,7 +44,7 @@ void ResetRunState() {
 void DrawWorkFileNames() {
   std::string dir = DirectoryPart(TempFileName);
   // Not cut to the old 64 characters: a cut path would name another directory.
-  std::string base = dir + "INI-" + xDos::RandomName(4);
+  std::string base = dir + "INI-" + xDos::RandomName(kWorkNameLetters);
   IndexFileName = base + ".NDX";
   TempFileName = base + ".TMP";
 }

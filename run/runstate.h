@@ -40,6 +40,7 @@ enum Number : int {
   kNoSpace = 10,            // too little free space on the disk
   kReadOnly = 11,           // the INI file may not be written
   kIniFileMissing = 12,
+  kNotRegular = 13,         // the INI file is a FIFO, device or directory
   kNoFileAssigned = 20,     // a file parameter lacks its "@"
   kFileMissing = 21,
   kTargetExists = 22,       // an export target that may not be replaced
@@ -76,6 +77,8 @@ struct RunState {
 };
 
 constexpr int kTokenCount = 20;
+// Random letters in a work-file name: 26^8 names, so no flood of files can take them all.
+constexpr int kWorkNameLetters = 8;
 
 extern RunOptions Options;
 extern RunState State;

@@ -18,7 +18,10 @@ std::string TwoDigits(unsigned n) {
 
 }  // namespace
 
-void InitDos() { platform::RaiseFileLimit(255); }
+void InitDos() {
+  platform::RaiseFileLimit(255);
+  platform::IgnoreBrokenPipe();
+}
 
 bool FileExists(std::string_view name) { return platform::PathExists(name); }
 
@@ -34,6 +37,8 @@ std::uint16_t FileAttributes(std::string_view name) { return platform::Attribute
 
 std::int64_t FileSizeOf(std::string_view name) { return platform::FileSize(name); }
 
+bool IsRegularFile(std::string_view name) { return platform::IsRegularFile(name); }
+
 void DeleteFile(std::string_view name) { platform::RemoveFile(name); }
 
 void CreateEmptyFile(std::string_view name) {
@@ -42,8 +47,13 @@ void CreateEmptyFile(std::string_view name) {
   out.Close();
 }
 
-void CopyFile(std::string_view source, std::string_view target) {
-  platform::CopyFileChecked(source, target);
+void CopyFile(std::string_view source, std::string_view target, const ReplaceRules& rules) {
+  InFile in(source);
+  NewVersion copy;
+  copy.Open(target, rules);
+  copy.CopyFrom(in.Descriptor(), 0, in.Size(), in.Name());
+  in.Close();
+  copy.Commit();
 }
 
 std::int32_t DiskFreeBytes(char /*drive*/) {

@@ -1,6 +1,7 @@
-// The DOS services in the forms the rest of the system relies on: existence
-// tests that never fail, a checked file copy, the free-space figure, the date
-// and time texts of the log, and the run timer.
+// The DOS services in the forms the rest of the system relies on: the one
+// façade for files above the host layer (handles, existence tests that never
+// fail, the safe replacement of a file, locks, the append of whole records),
+// the free-space figure, the date and time texts of the log, and the run timer.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/replace.h"
 
 namespace xDos {
 
@@ -25,17 +28,32 @@ struct DateTime {
   double timeOfDay;                          // hundredths of a second since midnight
 };
 
-// Start-up: room for 255 open files.
+// Start-up: room for 255 open files; a reader that went away ends no run.
 void InitDos();
+
+// File handles and services of the host, under the names used above it.
+using InFile = platform::InFile;
+using OutFile = platform::OutFile;
+using NewVersion = platform::NewVersion;
+using ReplaceRules = platform::ReplaceRules;
+using FileLock = platform::FileLock;
+using platform::AppendRecord;
+using platform::HostPath;
+using platform::ReadStandardInput;
+using platform::ReadWholeFile;
+using platform::WriteStandardOutput;
 
 // Names take "\" or "/" as separator.
 bool FileExists(std::string_view name);      // wildcards match; a directory counts
 bool DirExists(std::string_view path);       // a trailing separator is ignored except in a root
 std::uint16_t FileAttributes(std::string_view name);   // 0 when missing
 std::int64_t FileSizeOf(std::string_view name);        // -1 when missing
+bool IsRegularFile(std::string_view name);              // a link counts as what it leads to
 void DeleteFile(std::string_view name);                 // a failure is ignored
 void CreateEmptyFile(std::string_view name);            // replaces an existing file; I/O errors end the run
-void CopyFile(std::string_view source, std::string_view target);   // I/O errors end the run
+// Replaces target with the bytes of source as a new version (see
+// platform::NewVersion); I/O errors end the run.
+void CopyFile(std::string_view source, std::string_view target, const ReplaceRules& rules = {});
 
 // Free bytes for this process on the current directory's file system, capped
 // at 2,147,483,647; -1 when it cannot be measured. Every drive letter means

@@ -2,7 +2,7 @@
 // entry while the log is open, and the end of the program without clean-up.
 #include "support/xerror.h"
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "support/log.h"
 
 namespace xError {

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/errors.h"
+#include "support/dos.h"
 #include "support/xerror.h"
 
 namespace xText {
@@ -33,6 +34,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 struct TextBaseState {
   std::string textName;
   std::string indexName;
+  std::string ownIndexFile;        // the index file this run created; no other is ever removed
   bool memoryMode = false;         // mode for the next build; once disk, stays disk
   bool builtOnDisk = false;        // where the index of the last build lives
   std::int32_t lineCount = 1;
@@ -45,8 +47,8 @@ struct TextBaseState {
 // What exists between OpenTextBase and CloseTextBase.
 struct ReadState {
   bool open = false;
-  platform::InFile text;
-  platform::InFile index;
+  xDos::InFile text;
+  xDos::InFile index;
   std::vector<char> window;
   std::int64_t windowStart = -1;
   std::int64_t windowEnd = 0;
@@ -67,7 +69,7 @@ std::int64_t GetRecord(const unsigned char* p) {
 }
 
 // Reads until n bytes are in or the file ends; a plain read may stop short.
-std::size_t ReadFull(platform::InFile& file, char* buf, std::size_t n) {
+std::size_t ReadFull(xDos::InFile& file, char* buf, std::size_t n) {
   std::size_t got = 0;
   while (got < n) {
     const std::size_t r = file.Read(buf + got, n - got);
@@ -81,13 +83,16 @@ std::size_t ReadFull(platform::InFile& file, char* buf, std::size_t n) {
 // records written block by block.
 struct IndexWriter {
   bool onDisk = false;
-  platform::OutFile file;
+  xDos::OutFile file;
   std::vector<unsigned char> pending;   // kRecordBlock records, `used` bytes of them filled
   std::size_t used = 0;
 
   void CreateFile() {
     for (int attempt = 0;; ++attempt) {
-      if (file.CreateExclusive(state.indexName)) break;
+      if (file.CreateExclusive(state.indexName)) {
+        state.ownIndexFile = state.indexName;
+        break;
+      }
       // The name is held by an entry that could not be removed; a fresh name
       // is safer than writing through whatever sits there.
       if (drawIndexName == nullptr || attempt >= 100)
@@ -219,16 +224,23 @@ void DropCtrlZ(std::string& s) {
 
 void ResetTextBase() {
   CloseTextBase();
+  RemoveIndexFile();
   state = TextBaseState{};
 }
 
 void SetIndexFile(const std::string& name) { state.indexName = name; }
 
+void RemoveIndexFile() {
+  if (state.ownIndexFile.empty()) return;
+  xDos::DeleteFile(state.ownIndexFile);
+  state.ownIndexFile.clear();
+}
+
 void SetIndexNameDrawer(IndexNameDrawer draw) { drawIndexName = draw; }
 
 void SetTextFile(const std::string& name) {
   state.textName = name;
-  if (!platform::PathExists(name)) xError::XError(xError::kText, "Datei : " + name + " nicht gefunden.");
+  if (!xDos::FileExists(name)) xError::XError(xError::kText, "Datei : " + name + " nicht gefunden.");
 }
 
 void SetMemoryIndex(bool memory) { state.memoryMode = memory; }
@@ -238,9 +250,9 @@ bool UsesDiskIndex() { return !state.memoryMode; }
 void BuildTextIndex() {
   if (reading.open) CloseTextBase();
   std::vector<std::int64_t>().swap(state.table);
-  if (!state.indexName.empty()) platform::RemoveFile(state.indexName);
+  RemoveIndexFile();
 
-  platform::InFile text(state.textName);
+  xDos::InFile text(state.textName);
   IndexWriter writer;
   if (state.memoryMode)
     state.table.reserve(kMemoryEntries);

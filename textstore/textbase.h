@@ -12,6 +12,9 @@ namespace xText {
 
 void ResetTextBase();                       // start-up state: nothing set, not open
 void SetIndexFile(const std::string& name);
+// Removes the index file this run created, if any; an entry at the index
+// name that the run did not create is never touched.
+void RemoveIndexFile();
 // Gives a fresh index file name when the set one is taken by an entry that
 // cannot be removed (the driver draws new work-file names). Without it, such
 // a name is a run-time error.

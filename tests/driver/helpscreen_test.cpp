@@ -13,7 +13,7 @@
 
 #include "driver/screens.h"
 #include "platform/console.h"
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"

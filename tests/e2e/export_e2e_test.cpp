@@ -100,11 +100,11 @@ TEST(Export, LinesToTheBlockFile) {
   const std::string block = "TEMP=C:\\TMP\0LOWER=abc\0\0"s;
   EXPECT_EQ(dir.read("sub/shell.env"), block);
 
-  // Too small for the longer value: the old one stays.
+  // Too small for the longer value (4 + 8 - 6 more bytes with 3 free): the old one stays.
   std::map<std::string, std::string> small = env;
-  small["QUENDAL_ENVSIZE"] = "40";
+  small["QUENDAL_ENVSIZE"] = "26";
   EXPECT_EQ(RunOn(dir, "[Env]\nTEMP=/var/tmp\n", {"ZXE", "[Env]", "TEMP=?"}, small),
-            (Lines{Status(3, 1), "Environment: Segment=0 Size=40 Used=23 Free=17",
+            (Lines{Status(3, 1), "Environment: Segment=0 Size=26 Used=23 Free=3",
                    "Fehler: Kein Platz mehr im Enviroment !",
                    "1 Zeilen (TEMP=?) unter Abschnitt [Env] in Enviroment exportiert."}));
   EXPECT_EQ(dir.read("sub/shell.env"), block);

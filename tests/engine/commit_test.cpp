@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/inidoc.h"
-#include "platform/host.h"
+#include "inifile_fixture.h"
+#include "platform/errors.h"
 #include "run/inifile_fixture.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -18,6 +21,14 @@ namespace {
 
 class CommitTest : public testfix::IniFileTest {
  protected:
+  // Names in the test directory, sorted: a leftover work file shows here.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Path(".")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   void Load(const std::string& bytes, const std::string& sectionParam = "[NEU]") {
     Write("TEST.INI", bytes);
     SetTokens({"TEST.INI", "ZA", sectionParam, "x"});
@@ -62,35 +73,49 @@ TEST_F(CommitTest, BackupCopiesBytesAndPermissionsAndReplacesAnOldOne) {
 TEST_F(CommitTest, CommitReplacesTheIniFileKeepingItsPermissions) {
   Write("TEST.INI", "old");
   ASSERT_EQ(chmod(Path("TEST.INI").c_str(), 0604), 0);
+  const std::vector<std::string> before = Entries();
   SetTokens({"TEST.INI", "ZA"});
-  driver::OutCreateTemp();
+  driver::OutCreateVersion(driver::Token(1));
   driver::OutWrite("new content\n");
-  driver::OutClose();
+  EXPECT_EQ(Read("TEST.INI"), "old") << "nothing changes before the commit";
   engine::CommitTemp();
   EXPECT_EQ(Read("TEST.INI"), "new content\n");
   EXPECT_EQ(Mode(Path("TEST.INI")), 0604u);
-  // The temporary file stays until the end of the run.
-  EXPECT_EQ(Read("INI-TEST.TMP"), "new content\n");
+  // No work file is left, none is a second name of the INI file.
+  EXPECT_EQ(Entries(), before);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("TEST.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
-TEST_F(CommitTest, FailedCommitLeavesTheIniFileIntact) {
+TEST_F(CommitTest, UncommittedOrFailedVersionLeavesTheIniFileIntact) {
   Write("TEST.INI", "[A]\r\nkeep=me\r\n");
-  SetTokens({"TEST.INI", "ZA"});
+  std::filesystem::create_directory(Path("DIR.INI"));
+  const std::vector<std::string> before = Entries();
   struct Case {
     const char* what;
-    void (*prepare)(const std::string& temp);
+    void (*run)();
   } cases[] = {
-      {"temporary file missing", [](const std::string&) {}},
-      {"temporary file is a directory",
-       [](const std::string& temp) { std::filesystem::create_directory(temp); }},
+      {"dropped before its commit",
+       [] {
+         driver::OutCreateVersion(driver::Token(1));
+         driver::OutWrite("half");
+         driver::OutClose();
+       }},
+      {"commit without a version", [] { engine::CommitTemp(); }},
+      {"the name is a directory", [] { driver::OutCreateVersion("DIR.INI"); }},
   };
-  int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::TempFileName = Path("GONE-" + std::to_string(++round) + ".TMP");
-    c.prepare(driver::TempFileName);
-    EXPECT_THROW(engine::CommitTemp(), platform::ProgramExit);
+    SetTokens({"TEST.INI", "ZA"});
+    testing::internal::CaptureStderr();
+    try {
+      c.run();
+    } catch (const platform::ProgramExit&) {
+    }
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(Read("TEST.INI"), "[A]\r\nkeep=me\r\n");
+    EXPECT_EQ(Entries(), before);
   }
 }
 

@@ -101,13 +101,18 @@ TEST(MasterVariable, RefusesWhatDoesNotFitAndLeavesTheBlock) {
   }
 }
 
-TEST(MasterVariable, NeedCountsTheOwnValueAndThePathName) {
-  EXPECT_EQ(engine::EnvironmentNeed("TEMP", "C:\\TMP", "", 20), 4 + 6 + 20);
-  EXPECT_EQ(engine::EnvironmentNeed("TEMP", "C:\\TMP", "C:\\", 20), 4 + 6 - 3 + 20);
-  // A value much shorter than the own one needs nothing; as a 16-bit figure
-  // it would wrap to some 65,000 bytes.
-  EXPECT_EQ(engine::EnvironmentNeed("P", "x", std::string(200, 'y'), 20), 0);
-  EXPECT_EQ(engine::EnvironmentNeed("P", std::string(70000, 'x'), "", 20), 1 + 70000 + 20);
+TEST(MasterVariable, NeedCountsTheValueTheBlockHoldsAndNoPathName) {
+  EXPECT_EQ(engine::EnvironmentNeed("TEMP", "C:\\TMP", ""), 4 + 6);
+  EXPECT_EQ(engine::EnvironmentNeed("TEMP", "C:\\TMP", "C:\\"), 4 + 6 - 3);
+  // A value much shorter than the present one needs nothing; as a 16-bit
+  // figure it would wrap to some 65,000 bytes.
+  EXPECT_EQ(engine::EnvironmentNeed("P", "x", std::string(200, 'y')), 0);
+  EXPECT_EQ(engine::EnvironmentNeed("P", std::string(70000, 'x'), ""), 1 + 70000);
+
+  const std::string block = "PATH=/bin\0temp=no\0TEMP=C:\\\0\0"s;
+  EXPECT_EQ(engine::BlockValue(block, "temp"), "C:\\");
+  EXPECT_EQ(engine::BlockValue(block, "PATH"), "/bin");
+  EXPECT_EQ(engine::BlockValue(block, "PAT"), "");
 }
 
 class EnvironmentFileTest : public testfix::IniFileTest {};

@@ -190,40 +190,35 @@ std::string FilledBlock(int used, const std::string& strings = "") {
 
 TEST_F(ExportTest, OneLineIntoABlock) {
   const std::string old30 = "A=" + std::string(30, 'x') + '\0';
-  const std::string new30 = "A=" + std::string(30, 'y');
   struct Case {
     const char* what;
     std::string line;
     std::string block;
-    std::map<std::string, std::string> own;   // the program's own environment
     bool force = false;
     char separator = '=';
     std::optional<std::string> stored;        // the string added at the end, none: block unchanged
     Lines messages;
     int error = 0;
   } cases[] = {
-      {"blanks around the separator", "TEMP = C:\\TMP", FilledBlock(2), {}, false, '=', "TEMP=C:\\TMP\0"s,
+      {"blanks around the separator", "TEMP = C:\\TMP", FilledBlock(2), false, '=', "TEMP=C:\\TMP\0"s, {Figures(2)}},
+      {"name in capitals, trailing blanks kept", "temp=  x  ", FilledBlock(2), false, '=', "TEMP=x  \0"s,
        {Figures(2)}},
-      {"name in capitals, trailing blanks kept", "temp=  x  ", FilledBlock(2), {}, false, '=', "TEMP=x  \0"s,
-       {Figures(2)}},
-      {"separator of /W", "a:b=c", FilledBlock(2), {}, false, ':', "A=b=c\0"s, {Figures(2)}},
-      {"no separator", "just text", FilledBlock(2), {}, false, '=', std::nullopt, {Figures(2)}},
-      // need 1 + 3 + 2 = 6 with 5 bytes free: the path name tips the scale.
-      {"full", "B=123", FilledBlock(195), {}, false, '=', std::nullopt,
+      {"separator of /W", "a:b=c", FilledBlock(2), false, ':', "A=b=c\0"s, {Figures(2)}},
+      {"no separator", "just text", FilledBlock(2), false, '=', std::nullopt, {Figures(2)}},
+      // need 1 + 5 = 6 with 5 bytes free.
+      {"full", "B=12345", FilledBlock(195), false, '=', std::nullopt,
        {Figures(195), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
-      {"full under /F", "B=123", FilledBlock(195), {}, true, '=', std::nullopt,
+      {"full under /F", "B=12345", FilledBlock(195), true, '=', std::nullopt,
        {Figures(195), "Kein Platz mehr im Enviroment !"}},
-      // free 10 + need 6 is below a tenth of the size, not below a twentieth.
-      {"nearly full", "B=123", FilledBlock(190), {}, false, '=', "B=123\0"s,
+      // free 10 + need 4 is below a tenth of the size, not below a twentieth.
+      {"nearly full", "B=123", FilledBlock(190), false, '=', "B=123\0"s,
        {Figures(190), "Wenig Platz im Enviroment !"}},
-      // free 4 + need 4 is below a twentieth: the figures count as implausible.
-      {"implausible figures", "B=1", FilledBlock(196), {}, false, '=', std::nullopt,
+      // free 4 + need 2 is below a twentieth: the figures count as implausible.
+      {"implausible figures", "B=1", FilledBlock(196), false, '=', std::nullopt,
        {Figures(196), "Wenig Platz im Enviroment !", "Fehler: Fehler beim Zugriff auf das Enviroment !"}, 99},
-      // Without the own value the need is 1 + 30 + 2 with 30 free.
-      {"without own value no room", new30, FilledBlock(170, old30), {}, false, '=', std::nullopt,
+      // A name the block does not hold needs its whole length: 1 + 30 with 30 free.
+      {"new name without room", "C=" + std::string(30, 'y'), FilledBlock(170, old30), false, '=', std::nullopt,
        {Figures(170), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
-      {"own value much longer", "A=1", FilledBlock(2), {{"A", std::string(300, 'o')}}, false, '=', "A=1\0"s,
-       {Figures(2)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,11 +226,7 @@ TEST_F(ExportTest, OneLineIntoABlock) {
     driver::Options.force = c.force;
     driver::Options.separator = c.separator;
     std::string block = c.block;
-    const auto own = [&](const std::string& name) {
-      const auto it = c.own.find(name);
-      return it == c.own.end() ? std::string() : it->second;
-    };
-    const bool changed = engine::SetVariableInBlock(block, c.line, own, 2);
+    const bool changed = engine::SetVariableInBlock(block, c.line);
     EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
     EXPECT_EQ(driver::State.lastErrorNumber, c.error);
     std::string expected = c.block;
@@ -249,12 +240,11 @@ TEST_F(ExportTest, OneLineIntoABlock) {
   }
 }
 
-TEST_F(ExportTest, OwnValueMakesRoomForTheSameLength) {
-  // need 1 + 30 - 30 + 10 with 30 free; the string is replaced in place.
+TEST_F(ExportTest, ValueTheBlockHoldsCountsTowardsTheRoom) {
+  // 1 + 30 - 30 with 30 free: replacing the value needs no more room.
   const std::string old30 = "A=" + std::string(30, 'x') + '\0';
   std::string block = FilledBlock(170, old30);
-  const auto own = [](const std::string& name) { return name == "A" ? std::string(30, 'o') : std::string(); };
-  EXPECT_TRUE(engine::SetVariableInBlock(block, "A=" + std::string(30, 'y'), own, 10));
+  EXPECT_TRUE(engine::SetVariableInBlock(block, "A=" + std::string(30, 'y')));
   EXPECT_EQ(block, FilledBlock(170, "A=" + std::string(30, 'y') + '\0'));
   EXPECT_EQ(TakeScreenLines(), Shown({Figures(170)}));
 }
@@ -263,11 +253,9 @@ TEST_F(ExportTest, QuietLeavesTheFiguresOutOfTheLog) {
   xLog::logEnabled = true;
   xLog::xOpenLog(Path("RUN.LOG"));
   std::string block = FilledBlock(2);
-  const auto none = [](const std::string&) { return std::string(); };
-
-  engine::SetVariableInBlock(block, "A=1", none, 0);
+  engine::SetVariableInBlock(block, "A=1");
   driver::Options.quietPlus = true;
-  engine::SetVariableInBlock(block, "B=2", none, 0);
+  engine::SetVariableInBlock(block, "B=2");
   xLog::xCloseLog();
 
   const std::string log = Read("RUN.LOG");

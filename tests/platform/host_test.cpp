@@ -1,7 +1,9 @@
 // Tests of the host layer against the real file system, in a directory of
 // their own: error numbers of failed file operations, the safe replacement of
 // a file, glob-based existence, attributes, processes and the printer file.
-#include "platform/host.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/replace.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -76,6 +78,16 @@ class HostTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+// Replaces target with the bytes of source as a new version.
+void ReplaceFrom(const std::string& source, const std::string& target, const platform::ReplaceRules& rules = {}) {
+  platform::InFile in(source);
+  platform::NewVersion version;
+  version.Open(target, rules);
+  version.CopyFrom(in.Descriptor(), 0, in.Size(), in.Name());
+  in.Close();
+  version.Commit();
+}
 
 // Sets the soft file-size limit for one scope; writes beyond it fail with
 // EFBIG after a partial write instead of killing the process.
@@ -182,15 +194,13 @@ TEST_F(HostTest, WriteBeyondWhatTheFileTakesIsAnErrorNotSuccess) {
   EXPECT_EQ(fs::file_size(name), 1000u);
 }
 
-TEST_F(HostTest, FilesRoundTripWithAppendSeekAndSize) {
+TEST_F(HostTest, FilesRoundTripWithSeekAndSize) {
   const std::string name = dir_ + "\\data.bin";
   WriteText(P("data.bin"), "old content that must go");
   platform::OutFile out;
   out.Create(name);
   out.Write("abc");
   out.Write(std::string("d\0f", 3));
-  out.Close();
-  out.OpenAppend(name);
   out.Write("gh");
   EXPECT_EQ(out.Size(), 8u);
   out.Close();
@@ -225,7 +235,7 @@ TEST_F(HostTest, ReplaceKeepsPermissionBitsAndLeavesNoWorkFile) {
   WriteText(P("new.tmp"), "new content\r\n");
   WriteText(P("app.ini"), "old\r\n");
   chmod(P("app.ini").c_str(), 0604);
-  platform::ReplaceFileSafely(P("new.tmp"), P("app.ini"));
+  ReplaceFrom(P("new.tmp"), P("app.ini"));
   EXPECT_EQ(ReadText(P("app.ini")), "new content\r\n");
   EXPECT_EQ(ModeOf(P("app.ini")), 0604u);
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
@@ -239,7 +249,7 @@ TEST_F(HostTest, ReplaceThroughSymbolicLinkWritesItsTarget) {
   ASSERT_EQ(symlink("../real/app.ini", P("links/app.ini").c_str()), 0);
   WriteText(P("new.tmp"), "new\n");
 
-  platform::ReplaceFileSafely(P("new.tmp"), dir_ + "\\links\\app.ini");
+  ReplaceFrom(P("new.tmp"), dir_ + "\\links\\app.ini");
 
   EXPECT_TRUE(fs::is_symlink(P("links/app.ini")));
   EXPECT_EQ(fs::read_symlink(P("links/app.ini")), "../real/app.ini");
@@ -259,7 +269,7 @@ TEST_F(HostTest, ReplaceLeavesTargetIntactWhenTheSourceCannotBeRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([&] { platform::ReplaceFileSafely(c.source, P("app.ini")); }), c.code);
+    EXPECT_EQ(ExitCodeOf([&] { ReplaceFrom(c.source, P("app.ini")); }), c.code);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText(P("app.ini")), "keep me\n");
     EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "sub"}));
@@ -268,31 +278,29 @@ TEST_F(HostTest, ReplaceLeavesTargetIntactWhenTheSourceCannotBeRead) {
 
 TEST_F(HostTest, ReplaceThatCannotWriteTheNewFileLeavesTargetIntact) {
   WriteText(P("new.tmp"), std::string(5000, 'n'));
-  // A source with a second name is copied, never linked, so the copy must fail here.
-  ASSERT_EQ(link(P("new.tmp").c_str(), P("new.alias").c_str()), 0);
   WriteText(P("app.ini"), "keep me\n");
   int code;
   {
     FileSizeLimit limit(1000);
     testing::internal::CaptureStderr();
-    code = ExitCodeOf([&] { platform::ReplaceFileSafely(P("new.tmp"), P("app.ini")); });
+    code = ExitCodeOf([&] { ReplaceFrom(P("new.tmp"), P("app.ini")); });
     testing::internal::GetCapturedStderr();
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadText(P("app.ini")), "keep me\n");
-  EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.alias", "new.tmp"}));
+  EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
-TEST_F(HostTest, ReplaceOnTheSameFileSystemKeepsTheSourceAndLeavesNoWorkFile) {
+TEST_F(HostTest, ReplacedFileHasNoSecondName) {
   WriteText(P("new.tmp"), "new content\n");
   WriteText(P("app.ini"), "old\n");
   chmod(P("app.ini").c_str(), 0640);
-  platform::ReplaceFileSafely(P("new.tmp"), P("app.ini"));
+  ReplaceFrom(P("new.tmp"), P("app.ini"));
   EXPECT_EQ(ReadText(P("app.ini")), "new content\n");
-  EXPECT_EQ(ReadText(P("new.tmp")), "new content\n");
   struct stat st;
   ASSERT_EQ(stat(P("app.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
@@ -301,15 +309,14 @@ TEST_F(HostTest, CopyTakesTheSourcePermissionsAlsoOverAnOpenerTarget) {
   chmod(P("secret.ini").c_str(), 0600);
   WriteText(P("secret.BAK"), "an old copy\n");
   chmod(P("secret.BAK").c_str(), 0644);
-  platform::CopyFileChecked(P("secret.ini"), P("secret.BAK"));
+  platform::ReplaceRules rules;
+  rules.metadataFrom = P("secret.ini");
+  ReplaceFrom(P("secret.ini"), P("secret.BAK"), rules);
   EXPECT_EQ(ReadText(P("secret.BAK")), "key=geheim\n");
-  struct stat st;
-  ASSERT_EQ(stat(P("secret.BAK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ModeOf(P("secret.BAK")), 0600u);
 
-  platform::CopyFileChecked(P("secret.ini"), P("fresh.BAK"));
-  ASSERT_EQ(stat(P("fresh.BAK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ReplaceFrom(P("secret.ini"), P("fresh.BAK"), rules);
+  EXPECT_EQ(ModeOf(P("fresh.BAK")), 0600u);
 }
 
 // The directory refuses new files but the file itself is writable: the bytes
@@ -317,6 +324,11 @@ TEST_F(HostTest, CopyTakesTheSourcePermissionsAlsoOverAnOpenerTarget) {
 // may write any directory, so the child gives up its privileges first.
 TEST_F(HostTest, ReplaceInReadOnlyDirectoryCopiesOverTheFile) {
   fs::create_directory(P("ro"));
+  fs::create_directory(P("work"));
+  chmod(P("work").c_str(), 0777);
+  // Work-file names taken by somebody's file and by a planted link are passed over.
+  WriteText(P("work/taken.tmp"), "foreign");
+  ASSERT_EQ(symlink(P("victim").c_str(), P("work/link.tmp").c_str()), 0);
   const std::string target = P("ro/app.ini");
   WriteText(target, "old content that is longer\n");
   chmod(target.c_str(), 0666);
@@ -325,12 +337,16 @@ TEST_F(HostTest, ReplaceInReadOnlyDirectoryCopiesOverTheFile) {
   chmod(P("ro").c_str(), 0555);
   struct stat before {};
   ASSERT_EQ(stat(target.c_str(), &before), 0);
+  const std::vector<std::string> workNames = {"work/taken.tmp", "work/link.tmp", "work/free.tmp"};
 
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
         try {
-          platform::ReplaceFileSafely(P("new.tmp"), target);
+          platform::ReplaceRules rules;
+          int drawn = 0;
+          rules.workFile = [&] { return P(workNames[drawn++ % workNames.size()]); };
+          ReplaceFrom(P("new.tmp"), target, rules);
         } catch (const platform::ProgramExit& e) {
           _exit(e.code);
         }
@@ -344,6 +360,9 @@ TEST_F(HostTest, ReplaceInReadOnlyDirectoryCopiesOverTheFile) {
   EXPECT_EQ(ReadText(target), "short\n");
   EXPECT_EQ(ModeOf(target), 0666u);
   EXPECT_EQ(EntriesIn(P("ro")), std::vector<std::string>{"app.ini"});
+  EXPECT_EQ(EntriesIn(P("work")), (std::vector<std::string>{"link.tmp", "taken.tmp"}));
+  EXPECT_EQ(ReadText(P("work/taken.tmp")), "foreign");
+  EXPECT_FALSE(fs::exists(P("victim")));
 }
 
 TEST_F(HostTest, PathExistsMatchesLikeTheShellGlobWithHiddenFiles) {

@@ -1,17 +1,15 @@
-// The buffered output file: block writes at the 63,999-byte mark, appending,
-// emptying, long texts, and the temporary file as an exclusive work file.
+// The buffered output file: block writes at the 63,999-byte mark, emptying,
+// long texts, and new versions of a file.
 #include "run/outfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
+#include "support/dos.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ class OutFileTest : public testfix::IniFileTest {
     if (driver::OutIsOpen()) driver::OutClose();
     IniFileTest::TearDown();
   }
-  std::int64_t SizeOf(const std::string& name) const { return platform::FileSize(Path(name)); }
+  std::int64_t SizeOf(const std::string& name) const { return xDos::FileSizeOf(Path(name)); }
 };
 
 TEST_F(OutFileTest, WritesABlockOnlyWhenTheNextTextWouldNotFit) {
@@ -56,17 +54,22 @@ TEST_F(OutFileTest, TextsLongerThanTheBufferKeepTheirOrder) {
   EXPECT_EQ(Read("OUT.TXT"), "head\n" + longText + "\ntail\n");
 }
 
-TEST_F(OutFileTest, AppendsToAnExistingFileAndCreatesAMissingOne) {
-  const std::string old(1000, 'o');
-  Write("OLD.TXT", old);
-  driver::OutOpenAppend(Path("OLD.TXT"));
-  driver::OutWrite("12345");
-  driver::OutClose();
-  EXPECT_EQ(Read("OLD.TXT"), old + "12345");
+TEST_F(OutFileTest, VersionTakesOldBytesByCopyAndReplacesOnlyAtTheCommit) {
+  const std::string old(200000, 'o');
+  Write("OLD.TXT", old + "tail");
+  xDos::InFile in(Path("OLD.TXT"));
+  driver::OutCreateVersion(Path("OLD.TXT"));
+  driver::OutWrite("head:");
+  driver::OutCopyFrom(in, 0, old.size());
+  driver::OutWrite(":12345");
+  in.Close();
+  EXPECT_EQ(Read("OLD.TXT"), old + "tail");
+  driver::OutCommit();
+  EXPECT_EQ(Read("OLD.TXT"), "head:" + old + ":12345");
 
-  driver::OutOpenAppend(Path("NEW.TXT"));
+  driver::OutCreateVersion(Path("NEW.TXT"));
   driver::OutWrite("new");
-  driver::OutClose();
+  driver::OutCommit();
   EXPECT_EQ(Read("NEW.TXT"), "new");
 }
 
@@ -85,39 +88,6 @@ TEST_F(OutFileTest, WritingToAClosedFileIsARunTimeError) {
   } catch (const platform::ProgramExit& e) {
     EXPECT_EQ(e.code, platform::kFileNotOpen);
   }
-}
-
-TEST_F(OutFileTest, TempFileIsRecreatedOwnerOnly) {
-  const std::string temp = driver::TempFileName;
-  driver::OutCreateTemp();
-  driver::OutWrite("first rewrite, longer");
-  driver::OutClose();
-  driver::OutCreateTemp();
-  driver::OutWrite("second");
-  driver::OutClose();
-  EXPECT_EQ(driver::TempFileName, temp);
-  EXPECT_EQ(Read("INI-TEST.TMP"), "second");
-  EXPECT_EQ(Mode(temp), 0600u);
-}
-
-TEST_F(OutFileTest, TempNameTakenBySomeoneElseDrawsNewNames) {
-  Write("INI-TEST.TMP", "foreign");
-  ASSERT_EQ(symlink(Path("VICTIM.TXT").c_str(), Path("INI-LINK.TMP").c_str()), 0);
-  Write("VICTIM.TXT", "victim");
-  for (const std::string taken : {"INI-TEST.TMP", "INI-LINK.TMP"}) {
-    SCOPED_TRACE(taken);
-    driver::TempFileName = Path(taken);
-    driver::OutCreateTemp();
-    driver::OutWrite("mine");
-    driver::OutClose();
-    EXPECT_NE(driver::TempFileName, Path(taken));
-    EXPECT_EQ(platform::HostPath(driver::TempFileName).rfind(Path("INI-"), 0), 0u) << driver::TempFileName;
-    std::ifstream f(driver::TempFileName, std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(got, "mine");
-  }
-  EXPECT_EQ(Read("INI-TEST.TMP"), "foreign");
-  EXPECT_EQ(Read("VICTIM.TXT"), "victim");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "platform/test_world.h"
 #include "screen/screen.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "screen/screen.h"
 
 namespace {
@@ -200,19 +200,25 @@ TEST_F(TextBaseTest, RebuildReplacesTheIndex) {
   }
 }
 
-TEST_F(TextBaseTest, IndexFileNeverWritesThroughAPlacedLink) {
+std::string drawnIndexName;
+std::string DrawIndexName() { return drawnIndexName; }
+
+TEST_F(TextBaseTest, IndexFileNeverWritesThroughNorRemovesAPlacedLink) {
   const std::string victim = WriteFile("victim", "keep");
   fs::create_symlink(victim, indexName_);
+  drawnIndexName = (dir_ / "fresh.ndx").string();
+  xText::SetIndexNameDrawer(DrawIndexName);
   xText::SetMemoryIndex(false);
   Load("A\nB\n");
   EXPECT_EQ(xText::ReadLine(2), "B");
   std::ifstream in(victim, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
-  EXPECT_FALSE(fs::is_symlink(indexName_));
+  EXPECT_TRUE(fs::is_symlink(indexName_)) << "somebody's entry stays";
+  xText::CloseTextBase();
+  xText::ResetTextBase();
+  EXPECT_FALSE(fs::exists(drawnIndexName)) << "the run's own index file goes";
+  xText::SetIndexNameDrawer(nullptr);
 }
-
-std::string drawnIndexName;
-std::string DrawIndexName() { return drawnIndexName; }
 
 TEST_F(TextBaseTest, IndexNameHeldByAnotherEntry) {
   // A directory cannot be deleted as a file, so the name stays taken.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/host.h"
+#include "platform/errors.h"
 #include "platform/test_world.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"

@@ -1,0 +1,33 @@
+// Descriptor-level helpers shared by the file and replacement services of
+// the host layer; not for use outside platform/.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace platform::fdio {
+
+// Directory part of a host path ("." when there is none), without the last separator.
+std::string DirectoryOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
+// open(2) with O_CLOEXEC, retried on EINTR.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0);
+// Writes all n bytes or returns false with errno set; no progress counts as a full disk.
+bool WriteAll(int fd, const void* data, std::size_t n);
+void WriteAllOrFail(int fd, const void* data, std::size_t n, const std::string& name);
+// Special files (pipes, terminals, /dev/null) cannot be synced; that is no error.
+bool SyncFd(int fd);
+// A failed open as a run-time error; a missing directory is told from a missing file.
+[[noreturn]] void OpenFailed(int err, const char* op, const std::string& path, bool writing);
+
+// Closes a descriptor at the end of a scope unless released.
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser();
+  int Release();
+};
+
+}  // namespace platform::fdio

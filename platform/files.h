@@ -1,0 +1,89 @@
+// The host's files: handles with checked reads and writes, the queries that
+// never end the run, and the append of one whole record to a shared file.
+// Above support/ these are reached through xDos (support/dos.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+// "\" and "/" both separate directories.
+std::string HostPath(std::string_view name);
+
+// A file opened for reading; every failure is a run-time error.
+class InFile {
+ public:
+  InFile() = default;
+  explicit InFile(std::string_view name) { Open(name); }
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  void Open(std::string_view name);
+  bool IsOpen() const { return fd_ >= 0; }
+  std::size_t Read(void* buf, std::size_t n);      // 0 at end of file
+  void Seek(std::uint64_t offset);
+  std::uint64_t Size();
+  void Close();
+  const std::string& Name() const { return name_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// A file opened for writing; every write is checked, a short write is an error.
+class OutFile {
+ public:
+  OutFile() = default;
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  void Create(std::string_view name);       // create or truncate
+  // Creates a new file that did not exist, owner read/write only; false when the name is taken.
+  bool CreateExclusive(std::string_view name);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Write(const void* data, std::size_t n);
+  void Write(std::string_view s) { Write(s.data(), s.size()); }
+  void Seek(std::uint64_t offset);
+  std::uint64_t Size();
+  void Sync();
+  void Close();
+  const std::string& Name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+std::string ReadWholeFile(std::string_view name);   // run-time error when unreadable
+
+// Appends `record` to the file in one write while holding the file's lock, so
+// runs that share the file never mix or lose records. When this call creates
+// the file, `firstRecord` goes before the record; when the file's last byte
+// is no LF, `lineEnd` goes first, so that no record joins a last line. A
+// write that does not go through whole is taken back and is a run-time error.
+void AppendRecord(std::string_view name, std::string_view record, std::string_view firstRecord = {},
+                  std::string_view lineEnd = {});
+
+// The standard streams as the data of a command ("@-"). Standard output: a
+// reader that went away stops the output without ending the run; any other
+// failed write is a run-time error. Standard input is read to its end.
+void WriteStandardOutput(std::string_view bytes);
+std::string ReadStandardInput();
+
+// Queries that never end the run.
+bool PathExists(std::string_view name);      // `*` and `?` match as the shell's glob does; any kind of entry
+bool IsDirectory(std::string_view path);
+bool IsRegularFile(std::string_view path);   // a link counts as what it leads to
+std::uint16_t Attributes(std::string_view name);   // bit 0 read-only, bit 1 hidden, bit 4 directory
+std::int64_t FileSize(std::string_view name);      // -1 when missing
+bool RemoveFile(std::string_view name);
+std::int64_t FreeBytesHere();                      // capped at 2,147,483,647; -1 when unknown
+
+}  // namespace platform

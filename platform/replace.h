@@ -1,0 +1,115 @@
+// The safe replacement of a file and the locks that let runs take turns.
+// A new version is written into a file of its own beside the old one (an
+// unnamed file where the file system offers one), flushed, given the old
+// file's permission bits, owner and extended attributes, and put in place with
+// one atomic rename, so a reader or a killed run only ever sees the old or
+// the new content.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+// The path a write to `path` goes to: symbolic links followed to the file
+// they lead to, or to where a new file goes. A link in a world-writable
+// directory with the sticky bit (such as /tmp) that belongs neither to the
+// user nor to the directory's owner is not followed: run-time error 5.
+std::string ResolveForWriting(const std::string& path);
+
+// Names tried, one after the other, for a work file of the in-place fallback.
+using WorkFileNamer = std::function<std::string()>;
+
+struct ReplaceRules {
+  // false: a link at the name is itself replaced, never written through (backups).
+  bool followLinks = true;
+  // An existing file that is write-protected or that the user may not write
+  // is refused with run-time error 5 (export targets, block files, backups).
+  bool refuseReadOnly = false;
+  // Permission bits, owner and attributes come from this file rather than
+  // from the file replaced (a backup takes those of its INI file).
+  std::string metadataFrom;
+  // Where the directory takes no new file but the old file may be written,
+  // the content is kept in such a work file and then written over the old
+  // file, its space reserved first. Without a namer there is no fallback.
+  WorkFileNamer workFile;
+};
+
+class NewVersion {
+ public:
+  NewVersion() = default;
+  ~NewVersion();   // an uncommitted version leaves nothing behind
+  NewVersion(const NewVersion&) = delete;
+  NewVersion& operator=(const NewVersion&) = delete;
+
+  // Starts the new version of `target`; the old file is not touched until Commit.
+  void Open(std::string_view target, const ReplaceRules& rules = {});
+  bool IsOpen() const { return fd_ >= 0; }
+  void Write(const void* data, std::size_t n);
+  void Write(std::string_view s) { Write(s.data(), s.size()); }
+  // Appends `length` bytes of the open file `fromFd` from `offset` on, copied
+  // by the kernel where it can (copy_file_range), else read and written.
+  void CopyFrom(int fromFd, std::uint64_t offset, std::uint64_t length, const std::string& fromName);
+  std::uint64_t Size() const { return size_; }
+  // Puts the new content in place; any failure leaves the old file as it was
+  // and is a run-time error.
+  void Commit();
+  void Abandon();
+  const std::string& Target() const { return target_; }
+
+ private:
+  void OpenFallback(int createErr);
+  void CommitInPlace();
+  void WriteOverOldFile();
+  void CopyIntoWorkFile();
+  void TakeOverMetadata();
+
+  int fd_ = -1;
+  std::string target_;          // the path renamed over (links resolved unless replaced themselves)
+  std::string dir_;
+  std::string siblingName_;     // a named sibling where no unnamed file could be made
+  std::string workName_;        // the work file of the in-place fallback
+  bool unnamed_ = false;
+  bool inPlace_ = false;
+  bool hasOld_ = false;
+  struct stat old_ {};          // metadata to take over, when hasOld_
+  std::uint64_t size_ = 0;
+  ReplaceRules rules_;
+};
+
+// An exclusive lock (flock) on a file, held from before the file is read
+// until its new version is in place. No lock file exists that a killed run
+// could leave behind. When the name has been given to a new file while this
+// run waited, the lock is taken again on that file; while the name leads to
+// no file, its directory stands in. Locks taken twice in one process count
+// up instead of waiting for themselves.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits for the lock; `onWait` is called once when the wait passes a second.
+  void Acquire(std::string_view name, const std::function<void()>& onWait = {});
+  // Locks the file behind an open descriptor (the append of a record).
+  void AcquireDescriptor(int fd, const std::string& name, const std::function<void()>& onWait = {});
+  void Release();
+  bool Held() const { return held_; }
+
+ private:
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool held_ = false;
+};
+
+}  // namespace platform
