@@ -1,5 +1,5 @@
-// Writing INI files back: backup names and copies, the commit of the
-// temporary file, the append pattern and adding a missing section.
+// Writing INI files back: backup names and copies, the commit of a new
+// version, adding at the end and adding a missing section.
 #include "engine/commit.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/inidoc.h"
-#include "inifile_fixture.h"
 #include "platform/errors.h"
 #include "run/inifile_fixture.h"
 #include "run/outfile.h"
