@@ -144,7 +144,7 @@ message 3 'Warnung: TEMP-Verzeichnis /nonexistent ist nicht vorhanden !' 'Warnun
 message 3 '*** Programm Abbruch ***' '*** Programm Abbruch ***' TEMP=/nonexistent -- a.ini XX
 message - '*** Fehlerhafte Jokernotierung ***' '*** Fehlerhafte Jokernotierung ***' -- a.ini ZL '[a]' '?a?b?c?'
 message - 'Warnung: Enviroment Variable NOPE nicht gefunden !' 'Warnung: Enviroment Variable NAME nicht gefunden !' -- a.ini ZA '[a]' '%NOPE%'
-message 99 'Kein Platz mehr im Enviroment !' 'Kein Platz mehr im Enviroment !' QUENDAL_ENVSIZE=8 -- a.ini ZXE '[a]' 'x=?'
+message 99 'Kein Platz mehr im Enviroment !' 'Kein Platz mehr im Enviroment !' QUENDAL_ENVSIZE=3 -- a.ini ZXE '[a]' 'x=?'
 message - 'Sicherheitskopie A.BAK erstellt.' 'Sicherheitskopie NAME.BAK erstellt.' -- a.ini ZA '[a]' z=1 /S
 message - 'Logfile erstellt' 'Logfile erstellt' -- a.ini ZA '[a]' z=1 /L
 message - 'Achtung: Es sind Fehler aufgetreten, siehe Details in Datei : QUENDAL.ERR' \
