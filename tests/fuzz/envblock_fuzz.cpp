@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.Byte();
   const std::string name = in.Field();
   const std::string value = in.Field();
-  const std::string ownValue = in.Field();
+  const std::string currentValue = in.Field();
   std::string block = in.Rest();
   // Bit 0 fills the block with zero bytes to the size of a real block.
   if (choice & 1 && block.size() < 512) block.resize(512, '\0');
@@ -82,14 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSet(block, name, value);
   CheckSet(block, name, "");
 
-  FUZZ_CHECK(engine::EnvironmentNeed(name, value, ownValue, choice) >= 0);
+  FUZZ_CHECK(engine::EnvironmentNeed(name, value, currentValue) >= 0);
+  // What the block holds for a name stands in it as one whole string.
+  const std::string held = engine::BlockValue(block, name);
+  if (!held.empty())
+    FUZZ_CHECK(block.find(engine::VariableName(name) + "=" + held + std::string(1, '\0')) != std::string::npos);
 
   // The whole ZXE step on one line: "name=value" with the run's separator.
   driver::Options.separator = choice & 2 ? ':' : '=';
   std::string changed = block;
   const std::string line = name + driver::Options.separator + value;
-  const bool stored = engine::SetVariableInBlock(
-      changed, line, [&](const std::string&) { return ownValue; }, choice >> 2);
+  const bool stored = engine::SetVariableInBlock(changed, line);
   FUZZ_CHECK(changed.size() == block.size());
   if (!stored) FUZZ_CHECK(changed == block);
   CheckInfo(changed);
