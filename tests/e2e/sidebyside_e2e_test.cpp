@@ -279,13 +279,15 @@ TEST(SideBySide, ReaderThatGoesAwayEndsNoRun) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.write("APP.INI", "[A]\nx=1\n");
+    // Far more output than the screen's buffer holds, so writes fail while lines remain.
+    constexpr int kLines = 200;
     std::string job;
-    for (int i = 0; i < 40; ++i) job += "APP.INI ZA [A] n" + std::to_string(i) + "=" + std::string(200, 'v') + "\n";
+    for (int i = 0; i < kLines; ++i) job += "APP.INI ZA [A] n" + std::to_string(i) + "=" + std::string(200, 'v') + "\n";
     dir.write("job.txt", job);
     const e2e::Result r = e2e::RunProgram(dir, {"/bin/bash", "-c", c.pipeline, QUENDAL_BINARY}, {{"NOSPACECHK", "TRUE"}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string ini = dir.read("APP.INI");
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(Count(ini, "\nn" + std::to_string(i) + "="), 1) << "line " << i;
+    for (int i = 0; i < kLines; ++i) EXPECT_EQ(Count(ini, "\nn" + std::to_string(i) + "="), 1) << "line " << i;
   }
 }
 
