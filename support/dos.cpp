@@ -41,12 +41,6 @@ bool IsRegularFile(std::string_view name) { return platform::IsRegularFile(name)
 
 void DeleteFile(std::string_view name) { platform::RemoveFile(name); }
 
-void CreateEmptyFile(std::string_view name) {
-  platform::OutFile out;
-  out.Create(name);
-  out.Close();
-}
-
 void CopyFile(std::string_view source, std::string_view target, const ReplaceRules& rules) {
   InFile in(source);
   NewVersion copy;

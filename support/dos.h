@@ -50,7 +50,6 @@ std::uint16_t FileAttributes(std::string_view name);   // 0 when missing
 std::int64_t FileSizeOf(std::string_view name);        // -1 when missing
 bool IsRegularFile(std::string_view name);              // a link counts as what it leads to
 void DeleteFile(std::string_view name);                 // a failure is ignored
-void CreateEmptyFile(std::string_view name);            // replaces an existing file; I/O errors end the run
 // Replaces target with the bytes of source as a new version (see
 // platform::NewVersion); I/O errors end the run.
 void CopyFile(std::string_view source, std::string_view target, const ReplaceRules& rules = {});

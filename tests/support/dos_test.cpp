@@ -108,15 +108,6 @@ TEST_F(DosTest, FileQueriesAndDeletionNeverEndTheRun) {
   xDos::DeleteFile(P("nodir/x.ini"));   // path missing: ignored
 }
 
-TEST_F(DosTest, CreateEmptyFileReplacesAndFailsOnAMissingDirectory) {
-  WriteText(P("log.txt"), "old lines");
-  xDos::CreateEmptyFile(B("log.txt"));
-  EXPECT_TRUE(fs::exists(P("log.txt")));
-  EXPECT_EQ(fs::file_size(P("log.txt")), 0u);
-
-  EXPECT_EQ(ExitCodeOf([&] { xDos::CreateEmptyFile(P("nodir/log.txt")); }), 3);
-}
-
 TEST_F(DosTest, CopyFileCopiesAllBytesAndTruncatesTheTarget) {
   std::string data;
   for (int i = 0; i < 30000; ++i) data += static_cast<char>(i * 7 % 256);  // spans several buffers
