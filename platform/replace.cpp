@@ -2,6 +2,7 @@
 #include "platform/replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -126,6 +127,23 @@ void SyncDirectory(const std::string& dir) {
   close(dfd);
   if (!synced) RunTimeError(kDiskWriteError, "fsync", dir);
 }
+
+// Holds back the signals that end a run politely for the life of the scope.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // The locks this process holds, by file identity, with their descriptors.
 struct HeldLock {
@@ -275,6 +293,32 @@ void NewVersion::TakeOverMetadata() {
   if (fchmod(fd_, old_.st_mode & 07777) != 0) RunTimeError(DosErrorFromErrno(errno, true), "chmod", target_);
 }
 
+// Gives the unnamed file a name for the instant before the rename. The name
+// is in the work-file directory where that shares the file system with the
+// target, so that a run killed in that instant leaves nothing beside the
+// target; otherwise it is beside the target.
+std::string NewVersion::LinkUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  std::vector<std::string> dirs;
+  struct stat here, work;
+  if (!rules_.linkDirectory.empty() && stat(rules_.linkDirectory.c_str(), &work) == 0 && S_ISDIR(work.st_mode) &&
+      stat(dir_.c_str(), &here) == 0 && here.st_dev == work.st_dev)
+    dirs.push_back(rules_.linkDirectory);
+  dirs.push_back(dir_);
+  for (const std::string& dir : dirs) {
+    for (int attempt = 0;; ++attempt) {
+      const std::string candidate = SiblingCandidate(dir);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0)
+        return candidate;
+      // Another mount of the same file system, or no right to write there: beside the target then.
+      if (dir != dir_ && errno != EEXIST) break;
+      if (errno != EEXIST || attempt == kNameAttempts) RunTimeError(DosErrorFromErrno(errno, true), "create", candidate);
+    }
+  }
+  RunTimeError(kAccessDenied, "create", dir_);
+}
+
 void NewVersion::Commit() {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
   if (inPlace_) {
@@ -282,22 +326,15 @@ void NewVersion::Commit() {
     return;
   }
   if (!SyncFd(fd_)) RunTimeError(DosErrorFromErrno(errno, true), "fsync", target_);
-  TakeOverMetadata();
-
+  // From the name to the rename, an interrupt or a timeout's signal waits, so
+  // only a kill that cannot be caught can leave the name behind.
+  const SignalsHeld held;
   std::string named = siblingName_;
   if (unnamed_) {
-    // A name only for the instant before the rename.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    for (int attempt = 0; named.empty(); ++attempt) {
-      const std::string candidate = SiblingCandidate(dir_);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
-        named = candidate;
-      } else if (errno != EEXIST || attempt == kNameAttempts) {
-        RunTimeError(DosErrorFromErrno(errno, true), "create", candidate);
-      }
-    }
+    named = LinkUnnamed();
+    siblingName_ = named;   // removed again should anything below fail
   }
+  TakeOverMetadata();
   if (rename(named.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     unlink(named.c_str());
@@ -314,8 +351,9 @@ void NewVersion::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) RunTimeError(DosErrorFromErrno(errno, true), "close", target_);
-  // The rename is durable only once the directory itself is on disk.
+  // The rename is durable only once the directories themselves are on disk.
   SyncDirectory(dir_);
+  if (DirectoryOf(named) != dir_) SyncDirectory(DirectoryOf(named));
 }
 
 // Moves the content of the unnamed file into a named work file for the in-place write.

@@ -40,6 +40,9 @@ struct ReplaceRules {
   // the content is kept in such a work file and then written over the old
   // file, its space reserved first. Without a namer there is no fallback.
   WorkFileNamer workFile;
+  // The work-file directory: where it shares the target's file system, the
+  // new file gets its name there for the instant before the rename.
+  std::string linkDirectory;
 };
 
 class NewVersion {
@@ -66,6 +69,7 @@ class NewVersion {
 
  private:
   void OpenFallback(int createErr);
+  std::string LinkUnnamed();
   void CommitInPlace();
   void WriteOverOldFile();
   void CopyIntoWorkFile();

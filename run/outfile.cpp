@@ -60,6 +60,11 @@ void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   if (IsOpen()) OutClose();
   out.isVersion = true;
   out.name = std::string(target);
+  if (rules.linkDirectory.empty()) {
+    const std::string work = xDos::HostPath(TempFileName);
+    const auto slash = work.rfind('/');
+    rules.linkDirectory = slash == std::string::npos ? "." : slash == 0 ? "/" : work.substr(0, slash);
+  }
   if (!rules.workFile) {
     auto first = std::make_shared<bool>(true);
     rules.workFile = [first] { return NextWorkFileName(*first); };
