@@ -5,6 +5,7 @@
 // host only through these calls. Tests capture the output in a string.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +22,7 @@ void Init();                 // decides the sink from standard output
 void ScreenToStandardError();
 Sink Kind();
 bool UsesColour();           // a terminal with colours, NO_COLOR unset
-int Rows();                  // terminal height at start; 25 in plain output
+int Rows();                  // terminal height (at start, then after each resize); 25 in plain output
 
 // Route all output into `out` instead of standard output (tests). The kind
 // decides which rules apply (Plain: text only; Terminal: escape sequences,
@@ -30,6 +31,9 @@ int Rows();                  // terminal height at start; 25 in plain output
 void CaptureForTests(Sink kind, std::string* out, int rows = 25);
 // Scripted keys for tests: each byte is one key byte; end of script = Escape.
 void ScriptKeysForTests(const std::string& keys);
+// With scripted keys: the terminal changes to rows x columns just before the
+// key at script position `beforeKey` is read.
+void ScriptResizeForTests(std::size_t beforeKey, int rows, int columns);
 
 // Teletype (line-mode) output. Characters are Unicode code points already
 // decoded from code page 437 or UTF-8; attr is the PC attribute byte
@@ -55,21 +59,39 @@ enum class CursorStyle { Hidden, Underline, Block };
 void SetCursorStyle(CursorStyle style);   // terminal only
 
 // Full-screen drawing (terminal only: the alternate screen, restored on End).
+// A cell shows one character of width 1. A double-width character takes its
+// cell and the next, whose ch is kWideTail; combining characters ride on the
+// cell of the character before them.
+inline constexpr char32_t kWideTail = 0x110000;   // beyond Unicode: never a character
 struct Cell {
   char32_t ch = U' ';
   std::uint8_t attr = 7;
+  std::array<char32_t, 2> marks{};   // combining characters, 0 where unused
   bool operator==(const Cell&) const = default;
 };
+// The cells a character takes: 2 for double width, 0 for a combining or
+// zero-width character, 1 otherwise (controls too: they show a stand-in).
+// From the C library's wcwidth under a UTF-8 locale.
+int CellWidth(char32_t ch);
 void BeginFullScreen();
 void EndFullScreen();            // also called on every exit path
 bool InFullScreen();
 // Draws the cells that changed since the last call; cells.size() == rows * 80.
+// What lies beyond the terminal's width or height is cut off.
 void Present(const std::vector<Cell>& cells, int rows, int cursorCol, int cursorRow, bool cursorVisible);
+// The next Present draws every cell anew on a cleared screen (Ctrl+L).
+void RedrawAll();
+// True once after the terminal changed size, with its new size; the next
+// Present then draws everything anew.
+bool TakeResize(int& rows, int& columns);
 
 // Keyboard: key bytes as DOS delivers them (0 then a scan code for extended
 // keys). When standard input is not a terminal every byte read is a key and
 // the end of input counts as Escape.
 bool KeyWaiting();               // false once the input has ended
+// Blocks until a key byte can be read (true) or the terminal changed size
+// (false; see TakeResize).
+bool WaitForKey();
 std::uint8_t ReadKeyByte();      // blocks; Escape (27) once the input has ended
 bool KeyInputEnded();            // the script or the non-terminal input is used up
 
