@@ -173,7 +173,7 @@ void TtyPut(char32_t ch, std::uint8_t attr) {
   if (S.fullScreen) return;  // the alternate screen shows the model through Present
   SetLook(LineLook(attr), true);
   Emit(glyph);
-  ++S.column;
+  S.column += CellWidth(ch);
 }
 
 void TtyCarriageReturn() {

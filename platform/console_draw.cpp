@@ -74,10 +74,11 @@ void DrawCells(const std::vector<Cell>& cells, int rows) {
       if (atRow != r || atCol != c) EmitCap(Param(S.caps.cup, r, c));
       SetLook(ScreenLook(cells[i].attr), false);
       std::string glyph;
-      if (fits) {
+      // A character wider than its cells would push the rest of the row aside.
+      if (fits && (wide || CellWidth(cells[i].ch) < 2)) {
         AppendGlyph(glyph, cells[i]);
       } else {
-        glyph = " ";
+        glyph.assign(1, ' ');
       }
       Emit(glyph);
       S.shown[i] = cells[i];
@@ -111,7 +112,8 @@ namespace platform::console {
 using namespace detail;
 
 int CellWidth(char32_t ch) {
-  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return 1;  // shown as a stand-in glyph
+  if (ch < 0x300) return 1;  // Latin, and the stand-in glyph of a control
+  if (ch == kWideTail) return 1;
   const locale_t loc = WidthLocale();
   if (loc == static_cast<locale_t>(nullptr)) return 1;
   const locale_t old = uselocale(loc);

@@ -16,14 +16,22 @@ std::uint8_t gLastKey = 0;
 
 // Never part of an accepted text, so the wait starts with no key.
 constexpr char kNoKey = static_cast<char>(244);
+constexpr std::string_view kRedrawKey = "\x0C";   // Ctrl+L
 
 }  // namespace
 
 void ResetKeyboard() { gLastKey = 0; }
 
 std::uint8_t ReadKeyIdle() {
-  // A full-screen view is drawn only when the program waits for the user.
-  if (!console::KeyWaiting()) xCrt::Present();
+  for (;;) {
+    // A change of size is taken while the user is waited for: the views draw
+    // themselves anew for the new size before anything is shown.
+    xCrt::FollowTerminalSize();
+    if (console::KeyWaiting()) break;
+    // A full-screen view is drawn only when the program waits for the user.
+    xCrt::Present();
+    if (console::WaitForKey()) break;
+  }
   return console::ReadKeyByte();
 }
 
@@ -64,6 +72,12 @@ std::string KeyWait(std::string_view accepted) {
       text = KeyCodeText(gLastKey);
     } else {
       text = std::string(1, static_cast<char>(gLastKey));
+    }
+    // Ctrl+L draws a full-screen view anew, unless the caller wants the key.
+    if (text == kRedrawKey && xCrt::InFullScreen() && accepted.find(text) == std::string_view::npos) {
+      platform::console::RedrawAll();
+      text.assign(1, kNoKey);
+      continue;
     }
     if (anyKey) break;
     if (accepted.find(text) == std::string_view::npos && console::KeyInputEnded()) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 #include "support/cp437.h"
 #include "support/xerror.h"
@@ -18,6 +19,8 @@ namespace console = platform::console;
 namespace {
 
 constexpr int kColumns = 80;
+constexpr int kMaxRows = 200;
+using console::kWideTail;
 // Logical to physical colour numbers: the identity, but every colour passes it.
 constexpr std::array<std::uint8_t, 16> kColourTable{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr std::uint8_t kShadowColour = kColourTable[8];
@@ -41,9 +44,18 @@ struct Model {
   std::uint8_t bottomFg = 7, bottomBg = 0;
   bool fullScreen = false;
   bool cursorVisible = true;
+  int generation = 0;   // counts the changes of size
 };
 
 Model M;
+
+// What redraws a full-screen view after a change of size, oldest first.
+struct RepaintEntry {
+  std::size_t id;
+  std::function<void()> repaint;
+};
+std::vector<RepaintEntry> gRepaints;
+std::size_t gNextRepaintId = 1;
 
 void EnsureModel() {
   if (M.cells.empty()) InitScreen();
@@ -76,10 +88,77 @@ void Unwind() {
 // Line-mode output is mirrored; a full-screen view is shown by Present instead.
 bool Mirrored() { return !M.fullScreen; }
 
+bool IsWide(char32_t ch) { return console::CellWidth(ch) == 2; }
+
+// A change to part of a row may split a double-width character at its edge:
+// a half without its other half becomes a blank.
+void MendRow(int row) {
+  if (row < 1 || row > M.rows) return;
+  Cell* cells = CellAt(1, row);
+  for (int c = 0; c < kColumns; ++c) {
+    Cell& cell = cells[c];
+    if (cell.ch == kWideTail) {
+      if (c == 0 || !IsWide(cells[c - 1].ch)) cell.ch = U' ';
+    } else if (IsWide(cell.ch) && (c + 1 == kColumns || cells[c + 1].ch != kWideTail)) {
+      cell.ch = U' ';
+      cell.marks = {};
+    }
+  }
+}
+
+// The other half of a double-width character goes with the half that is overwritten.
+void Release(int col, int row) {
+  Cell* cell = CellAt(col, row);
+  if (cell == nullptr) return;
+  if (cell->ch == kWideTail) {
+    if (Cell* head = CellAt(col - 1, row)) *head = Cell{U' ', head->attr};
+  } else if (Cell* tail = CellAt(col + 1, row); tail != nullptr && tail->ch == kWideTail) {
+    tail->ch = U' ';
+  }
+}
+
+void AddMark(Cell& base, char32_t mark) {
+  for (char32_t& m : base.marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
+}
+
+// Writes one character at (col, row) by its width and returns the cells it
+// took: two for a double-width character (a blank when the row ends at
+// `lastCol` before its right half), none for a combining character, which
+// joins `prev`, the cell of the character written before it.
+int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev) {
+  const int width = console::CellWidth(ch);
+  if (width == 0) {
+    if (prev != nullptr) AddMark(*prev, ch);
+    return 0;
+  }
+  Cell* cell = CellAt(col, row);
+  if (cell == nullptr) {
+    prev = nullptr;
+    return width;
+  }
+  Release(col, row);
+  if (width == 2 && col + 1 > std::min(lastCol, kColumns)) {
+    *cell = Cell{U' ', attr};
+    prev = nullptr;
+    return 1;
+  }
+  if (width == 2) Release(col + 1, row);
+  *cell = Cell{ch, attr};
+  if (width == 2) *CellAt(col + 1, row) = Cell{kWideTail, attr};
+  prev = cell;
+  return width;
+}
+
 void BlankRow(int row, int fromCol, int toCol) {
   for (int c = fromCol; c <= toCol; ++c) {
     if (Cell* cell = CellAt(c, row)) *cell = Cell{U' ', M.attr};
   }
+  MendRow(row);
 }
 
 void CopyRow(int fromRow, int toRow) {
@@ -88,6 +167,7 @@ void CopyRow(int fromRow, int toRow) {
     Cell* to = CellAt(c, toRow);
     if (from != nullptr && to != nullptr) *to = *from;
   }
+  MendRow(toRow);
 }
 
 void ScrollUp() {
@@ -132,9 +212,33 @@ void TeletypePut(char32_t ch, bool mirror) {
     default:
       break;
   }
-  if (Cell* cell = CellAt(M.window.left + M.x - 1, M.window.top + M.y - 1)) *cell = Cell{ch, M.attr};
+  const int col = M.window.left + M.x - 1;
+  const int row = M.window.top + M.y - 1;
+  int width = console::CellWidth(ch);
+  if (width == 0) {
+    // A combining character joins the character before it on the line.
+    Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
+    if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
+    if (before == nullptr) return;
+    AddMark(*before, ch);
+    if (mirror) console::TtyPut(ch, M.attr);
+    return;
+  }
+  if (width == 2 && Width() < 2) {
+    ch = U' ';
+    width = 1;
+  }
+  if (width == 2 && M.x == Width()) {
+    // The right half would not fit: the edge stays blank and the character starts the next line.
+    TeletypePut(U' ', mirror);
+    TeletypePut(ch, mirror);
+    return;
+  }
+  Cell* prev = nullptr;
+  WriteChar(col, row, M.window.right, ch, M.attr, prev);
   if (mirror) console::TtyPut(ch, M.attr);
-  if (++M.x > Width()) {
+  M.x += width;
+  if (M.x > Width()) {
     M.x = 1;
     NextLine();
     if (mirror) console::TtyWrap();
@@ -169,12 +273,19 @@ void SetBackground(std::uint8_t c) { M.attr = static_cast<std::uint8_t>((M.attr 
 
 // Direct output: consecutive cells from (x, y) of the window, running on into
 // the next row as the PC's video memory does; nothing outside the screen.
+// A double-width character takes two cells, a combining one none.
 void PutCells(int x, int y, const std::u32string& chars, const std::vector<std::uint8_t>& attrs) {
-  const long start = static_cast<long>(M.window.top + y - 2) * kColumns + (M.window.left + x - 2);
+  long index = static_cast<long>(M.window.top + y - 2) * kColumns + (M.window.left + x - 2);
+  Cell* prev = nullptr;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const long index = start + static_cast<long>(i);
-    if (index < 0 || index >= static_cast<long>(M.cells.size())) continue;
-    *CellAt(static_cast<int>(index % kColumns) + 1, static_cast<int>(index / kColumns) + 1) = Cell{chars[i], attrs[i]};
+    if (index < 0 || index >= static_cast<long>(M.cells.size())) {
+      index += console::CellWidth(chars[i]);
+      prev = nullptr;
+      continue;
+    }
+    const int col = static_cast<int>(index % kColumns) + 1;
+    const int row = static_cast<int>(index / kColumns) + 1;
+    index += WriteChar(col, row, kColumns, chars[i], attrs[i], prev);
   }
 }
 
@@ -423,6 +534,7 @@ void FillDesktop() {
     for (int c = M.window.left; c <= M.window.right; ++c) {
       if (Cell* cell = CellAt(c, r)) *cell = fill;
     }
+    MendRow(r);
   }
 }
 
@@ -530,7 +642,13 @@ std::string DumpScreen(bool withAttributes) {
   std::string out;
   for (int r = 1; r <= M.rows; ++r) {
     std::u32string row;
-    for (int c = 1; c <= kColumns; ++c) row += CellAt(c, r)->ch;
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell* cell = CellAt(c, r);
+      if (cell->ch == kWideTail) continue;   // shown with its left half
+      row += cell->ch;
+      for (char32_t m : cell->marks)
+        if (m != 0) row += m;
+    }
     const std::size_t end = row.find_last_not_of(U' ');
     row.resize(end == std::u32string::npos ? 0 : end + 1);
     for (char32_t ch : row) xConvert::AppendUtf8(out, ch);
@@ -581,6 +699,69 @@ void Present() {
 void SetCursorVisible(bool visible) {
   EnsureModel();
   M.cursorVisible = visible;
+}
+
+void ResizeScreen(int rows) {
+  EnsureModel();
+  rows = std::clamp(rows, kMinScreenRows, kMaxRows);
+  if (rows == M.rows) return;
+  Unwind();
+  // Rows that stay keep their cells; new rows come in blank.
+  M.cells.resize(static_cast<std::size_t>(rows) * kColumns, Cell{});
+  M.rows = rows;
+  M.window.bottom = std::min(M.window.bottom, rows);
+  M.window.top = std::min(M.window.top, M.window.bottom);
+  M.y = std::min(M.y, Height());
+  ++M.generation;
+}
+
+int SizeGeneration() {
+  EnsureModel();
+  return M.generation;
+}
+
+bool FollowTerminalSize() {
+  EnsureModel();
+  int rows = 0;
+  int columns = 0;
+  if (!console::TakeResize(rows, columns)) return false;
+  ResizeScreen(rows);
+  if (M.fullScreen) RepaintAll();
+  return true;
+}
+
+RepaintScope::RepaintScope(std::function<void()> repaint) : id_(gNextRepaintId++) {
+  gRepaints.push_back({id_, std::move(repaint)});
+}
+
+RepaintScope::~RepaintScope() {
+  std::erase_if(gRepaints, [this](const RepaintEntry& e) { return e.id == id_; });
+}
+
+void RepaintAll() {
+  // A repaint may not add or remove repaints; a copy keeps the walk safe anyway.
+  const std::vector<RepaintEntry> repaints = gRepaints;
+  for (const RepaintEntry& e : repaints) e.repaint();
+}
+
+int TextCells(std::string_view text) {
+  int cells = 0;
+  for (char32_t ch : xConvert::DecodeDisplayText(text)) cells += console::CellWidth(ch);
+  return cells;
+}
+
+std::string CutToCells(std::string_view text, int cells) {
+  std::size_t i = 0;
+  int used = 0;
+  while (i < text.size()) {
+    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
+    const std::u32string ch = xConvert::DecodeDisplayText(text.substr(i, len));
+    const int width = ch.size() == 1 ? console::CellWidth(ch[0]) : 1;
+    if (used + width > cells) break;
+    used += width;
+    i += len;
+  }
+  return std::string(text.substr(0, i));
 }
 
 namespace {

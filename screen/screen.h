@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,5 +105,40 @@ void BeginFullScreen();
 void EndFullScreen();
 void Present();                 // shows the cells that changed (terminal only)
 void SetCursorVisible(bool visible);   // for Present; line mode follows the cursor shape
+
+// A change of the terminal's size. The model keeps its 80 columns (a
+// narrower terminal shows them cut) and takes the new height, at least
+// kMinScreenRows: rows that stay keep their cells, new rows are blank, the
+// console window is cut to the screen. SizeGeneration counts the changes.
+inline constexpr int kMinScreenRows = 8;
+void ResizeScreen(int rows);
+int SizeGeneration();
+// Takes a size change the terminal reported: the model resizes and, in full
+// screen, every repaint runs. False when the size did not change.
+bool FollowTerminalSize();
+
+// A full-screen view registers how it draws itself again for as long as the
+// scope lives; after a change of size all registered repaints run, oldest
+// (the background) first.
+class RepaintScope {
+ public:
+  explicit RepaintScope(std::function<void()> repaint);
+  ~RepaintScope();
+  RepaintScope(const RepaintScope&) = delete;
+  RepaintScope& operator=(const RepaintScope&) = delete;
+
+ private:
+  std::size_t id_;
+};
+void RepaintAll();
+
+// Screen widths: each display character (a valid UTF-8 sequence, or a byte
+// as its code page 437 glyph) takes the cells of its width: two for a
+// double-width character, none for a combining one.
+int TextCells(std::string_view text);
+// The longest start of text that takes at most `cells` cells; a double-width
+// character that would cross the limit stays out. (A combining character with
+// no character before it takes no cell and is not shown.)
+std::string CutToCells(std::string_view text, int cells);
 
 }  // namespace xCrt

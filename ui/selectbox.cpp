@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/keyboard.h"
@@ -37,6 +39,11 @@ const std::string kKeyPgDn = "@Q";
 const std::string kKeyHome = "@G";
 const std::string kKeyEnd = "@O";
 const std::string kKeyF1 = "@;";
+const std::string kKeyF3 = "@=";
+const std::string kKeyF7 = "@A";
+const std::string kKeySearch = "/";
+const std::string kKeyNext = "n";
+constexpr std::size_t kMaxSearchText = 60;
 
 struct ExitKey {
   char key;
@@ -87,16 +94,27 @@ struct Run {
   int downState = -1;
   int lastThumb = 0;
   const ItemTextFunction* itemText = nullptr;
+  // The help line of this run, so that a redraw after a change of size shows it again.
+  std::string helpText;
+  int helpFg = 0, helpBg = 0, helpHi = 0;
+  std::int64_t lastHit = 0;   // the item of the last search hit, 0 for none
 };
 
+BrowseSearch search;
+std::string lastSearch;       // the text of the last search, for "n"
+
+// The last run, as BoxPicture keeps it.
+Run lastRun;
+ItemTextFunction lastItemText;
+
 // One display character per entry (a UTF-8 sequence or a single byte), so
-// that cuts and columns count cells and a mark is never part of a sequence.
+// that a mark is never part of a sequence.
 std::vector<std::string> SplitCells(const std::string& text) {
   std::vector<std::string> cells;
   cells.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t len = std::max<std::size_t>(1, xWin::CutToCells(std::string_view(text).substr(i), 1).size());
+    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
     cells.push_back(text.substr(i, len));
     i += len;
   }
@@ -156,8 +174,9 @@ void DrawItemLine(int row, ColourPair colours, const std::vector<std::string>& c
   int col = 1;
   auto segment = [&](std::size_t from, std::size_t to, ColourPair c) {
     to = std::min(to, cells.size());
-    xCrt::PutText(col, row, c.fg, c.bg, JoinCells(cells, from, to) + " ");
-    col += static_cast<int>(to - from);
+    const std::string text = JoinCells(cells, from, to);
+    xCrt::PutText(col, row, c.fg, c.bg, text + " ");
+    col += xCrt::TextCells(text);
   };
   unsigned char mark = static_cast<unsigned char>((*markAt)[0]);
   std::size_t pos = 0;
@@ -184,7 +203,20 @@ std::vector<std::string> CutItemText(const Run& r, std::int64_t item) {
       return IsLineMark(c) || IsCell(c, kMarkWide);
     }));
   }
-  if (cells.size() > static_cast<std::size_t>(std::max(0, width))) cells.resize(static_cast<std::size_t>(std::max(0, width)));
+  width = std::max(0, width);
+  // Characters take the cells of their width.
+  int used = 0;
+  std::size_t keep = 0;
+  for (; keep < cells.size(); ++keep) {
+    const int w = xCrt::TextCells(cells[keep]);
+    if (used + w > width) break;
+    used += w;
+  }
+  if (keep < cells.size()) {
+    cells.resize(keep);
+    // A double-width character that no longer fits leaves blanks, not old text.
+    if (used < width) cells.push_back(std::string(static_cast<std::size_t>(width - used), ' '));
+  }
   return cells;
 }
 
@@ -342,6 +374,137 @@ void HandleKey(Run& r, const std::string& key) {
   UpdateScrollBar(r, false);
 }
 
+// The screen's last row, drawn whatever console window the box has set.
+void PutBottomLine(const std::string& text) {
+  const xCrt::Rect w = xCrt::ConsoleWindow();
+  std::string line = xCrt::CutToCells(text, 80);
+  line.append(static_cast<std::size_t>(80 - xCrt::TextCells(line)), ' ');
+  xCrt::PutText(2 - w.left, xCrt::ScreenRows() - w.top + 1, search.fg, search.bg, line);
+}
+
+// Where the view stands, after the status text; or a message in its place.
+void DrawStatusLine(const Run& r, const std::string& message = "") {
+  if (!search.find) return;
+  if (!message.empty()) {
+    PutBottomLine(message);
+    return;
+  }
+  const std::string where = "Zeile " + std::to_string(r.top) + " von " + std::to_string(r.n) + " ";
+  const int gap = std::max(1, 80 - xCrt::TextCells(search.status) - xCrt::TextCells(where));
+  PutBottomLine(search.status + std::string(static_cast<std::size_t>(gap), ' ') + where);
+}
+
+// Puts the whole box on the screen: the window, every visible item, the help
+// line and the scroll bar.
+void DrawBox(Run& r, bool open) {
+  if (open) xWin::OpenWin(r.window, "");
+  xWin::SetRawColours(r.text.fg, r.text.bg);
+  FullRedraw(r);
+  xCrt::PutMarked(1, r.v + 1, r.helpFg, r.helpBg, r.helpHi, r.helpText);
+  r.upState = r.downState = -1;
+  UpdateScrollBar(r, true);
+  DrawStatusLine(r);
+}
+
+// The rows the window offers now decide the visible range again: the current
+// item stays in view (in a browse run the top item is where the view stands,
+// so it stays where it is while the list allows).
+void FitToWindow(Run& r) {
+  const int inner = std::max(0, xWin::xGetWinKoord(xWin::kHeight, r.window) - 1);
+  r.v = static_cast<int>(std::min<std::int64_t>(r.n, inner));
+  r.longList = r.n > inner;
+  // A short list gets a box just high enough.
+  xWin::xSetWinKoord(xWin::kHeight, r.window, r.v + 1);
+  if (r.n < 1) return;
+  if (r.select) {
+    if (r.current < r.top) r.top = r.current;
+    if (r.current > r.top + r.v - 1) r.top = r.current - r.v + 1;
+  }
+  r.top = std::max<std::int64_t>(r.top, 1);
+  r.bottom = r.top + r.v - 1;
+  if (r.bottom > r.n) {
+    r.top = std::max<std::int64_t>(1, r.n - r.v + 1);
+    r.bottom = r.n;
+  }
+  r.current = std::clamp(r.current, r.top, r.bottom);
+}
+
+// Shows item `hit` as the first row, or as near to it as the end of the list allows.
+void ShowHit(Run& r, std::int64_t hit) {
+  r.top = hit;
+  r.bottom = r.top + r.v - 1;
+  if (r.bottom > r.n) {
+    r.top = std::max<std::int64_t>(1, r.n - r.v + 1);
+    r.bottom = r.n;
+  }
+  r.current = hit;
+  r.lastHit = hit;
+  FullRedraw(r);
+}
+
+// The search text, typed in the bottom line; empty when Escape cancels it.
+std::string AskSearchText(Run& r) {
+  std::string text;
+  const std::string prompt = " Suche: ";
+  const auto drawPrompt = [&] {
+    const xCrt::Rect w = xCrt::ConsoleWindow();
+    PutBottomLine(prompt + text);
+    // The cursor stands after the text; the console window is the box's again.
+    xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
+    xCrt::PlaceCursor(std::min(80, xCrt::TextCells(prompt + text) + 1), xCrt::ScreenRows());
+    xCrt::SetCursorVisible(true);
+    xCrt::SetConsoleWindow(w.left, w.top, w.right, w.bottom);
+  };
+  const xCrt::RepaintScope repaint(drawPrompt);
+  xScr::ShowCursor();
+  for (;;) {
+    drawPrompt();
+    const std::string key = xKeyb::KeyWait(xKeyb::kAnyKey);
+    if (key == "\x1b") {
+      text.clear();
+      break;
+    }
+    if (key == "\r") break;
+    if (key == "\b") {
+      // The last character goes, a UTF-8 sequence as a whole.
+      std::size_t last = 0;
+      for (std::size_t i = 0; i < text.size(); i += std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i)))
+        last = i;
+      text.erase(last);
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (key.size() == 1 && c >= 32 && c != 127 && text.size() < kMaxSearchText) text += key;
+  }
+  xScr::HideCursor();
+  xCrt::SetCursorVisible(false);
+  DrawStatusLine(r);
+  return text;
+}
+
+// "/" asks for a text and finds it from the top item on; "n" finds the next
+// one after the last hit (or after the top item when that hit is out of view).
+void Search(Run& r, bool next) {
+  if (r.n < 1) return;
+  if (!next || lastSearch.empty()) {
+    const std::string text = AskSearchText(r);
+    if (text.empty()) return;
+    lastSearch = text;
+    next = false;
+  }
+  std::int64_t from = r.top;
+  if (next) from = (r.lastHit >= r.top && r.lastHit <= r.bottom ? r.lastHit : r.top) + 1;
+  if (from > r.n) from = 1;
+  const std::int32_t hit = search.find(lastSearch, static_cast<std::int32_t>(from));
+  if (hit < 1 || hit > r.n) {
+    DrawStatusLine(r, " Suche: " + lastSearch + "  nicht gefunden");
+    return;
+  }
+  ShowHit(r, hit);
+  UpdateScrollBar(r, false);
+  DrawStatusLine(r);
+}
+
 bool IsExitKey(unsigned char c) {
   const unsigned char upper = xConvert::UpCaseChar(c);
   return std::any_of(box.exitKeys.begin(), box.exitKeys.end(), [upper](const ExitKey& k) {
@@ -351,6 +514,7 @@ bool IsExitKey(unsigned char c) {
 
 std::string AcceptedKeys() {
   std::string keys = kKeyCtrlQ + kKeyDown + kKeyUp + kKeyPgUp + kKeyPgDn + kKeyHome + kKeyEnd + kKeyF1 + "GgSsWw";
+  if (search.find) keys += kKeySearch + kKeyF7 + kKeyNext + kKeyF3;
   for (const ExitKey& k : box.exitKeys) {
     const std::string key(1, k.key);
     keys += xConvert::LowerCase(key) + xConvert::UpperCase(key);
@@ -366,6 +530,10 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
   r.select = select;
   r.itemText = &itemText;
   r.n = std::max<std::int32_t>(0, count);
+  r.helpText = box.helpText;
+  r.helpFg = box.helpFg;
+  r.helpBg = box.helpBg;
+  r.helpHi = box.helpHi;
   const int inner = std::max(0, xWin::xGetWinKoord(xWin::kHeight, window) - 1);
   r.v = static_cast<int>(std::min<std::int64_t>(r.n, inner));
   r.longList = r.n > inner;
@@ -384,15 +552,18 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
     r.top = r.n - r.v + 1;
     r.bottom = r.n;
   }
-  if (box.windowOpen == 0) xWin::OpenWin(window, "");
-  xWin::SetRawColours(r.text.fg, r.text.bg);
   r.current = select || startItem != 1 ? startItem : r.bottom;
   if (r.n < 1) r.current = 0;
 
-  FullRedraw(r);
-  xCrt::PutMarked(1, r.v + 1, box.helpFg, box.helpBg, box.helpHi, box.helpText);
-  UpdateScrollBar(r, true);
+  DrawBox(r, box.windowOpen == 0);
   xScr::HideCursor();
+  // After a change of size the window is drawn again where the owner's
+  // repaint (which runs first) has put it; a window the owner opened is his.
+  const bool ownWindow = box.windowOpen == 0;
+  const xCrt::RepaintScope repaint([&r, ownWindow] {
+    FitToWindow(r);
+    DrawBox(r, ownWindow);
+  });
 
   const std::string accepted = AcceptedKeys();
   for (;;) {
@@ -401,10 +572,18 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
       xKeyb::FlushKeys();
       break;
     }
+    if (search.find && (key == kKeySearch || key == kKeyF7 || key == kKeyNext || key == kKeyF3)) {
+      Search(r, key == kKeyNext || key == kKeyF3);
+      continue;
+    }
     HandleKey(r, key);
+    DrawStatusLine(r);
     // An extended key's LastKey is its scan code, so an exit key "H" also ends on Up.
     if (IsExitKey(xKeyb::LastKey())) break;
   }
+  lastRun = r;
+  lastItemText = itemText;
+  lastRun.itemText = nullptr;
 
   if (box.windowOpen == 0 && box.keepWindow == 0) xWin::CloseWin(window);
   xScr::SetCursorShape(10, 11);
@@ -414,7 +593,52 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
 
 }  // namespace
 
-void ResetSelectBox() { box = BoxState{}; }
+void ResetSelectBox() {
+  box = BoxState{};
+  search = BrowseSearch{};
+  lastSearch.clear();
+}
+
+void SetBoxSearch(BrowseSearch s) { search = std::move(s); }
+
+BoxPicture LastRun() {
+  BoxPicture p;
+  p.window = lastRun.window;
+  p.select = lastRun.select;
+  p.count = static_cast<std::int32_t>(lastRun.n);
+  p.top = static_cast<std::int32_t>(lastRun.top);
+  p.current = static_cast<std::int32_t>(lastRun.current);
+  p.itemText = lastItemText;
+  p.helpText = lastRun.helpText;
+  p.helpFg = lastRun.helpFg;
+  p.helpBg = lastRun.helpBg;
+  p.helpHi = lastRun.helpHi;
+  return p;
+}
+
+void Redraw(const BoxPicture& p) {
+  if (p.window == 0 || !p.itemText) return;
+  Run r;
+  r.window = p.window;
+  r.select = p.select;
+  r.itemText = &p.itemText;
+  r.n = std::max<std::int32_t>(0, p.count);
+  r.top = p.top;
+  r.current = p.current;
+  r.helpText = p.helpText;
+  r.helpFg = p.helpFg;
+  r.helpBg = p.helpBg;
+  r.helpHi = p.helpHi;
+  const int width = xWin::xGetWinKoord(xWin::kWidth, r.window);
+  r.lineWidth = width - 3;
+  r.barColumn = width - 1;
+  r.text = {xWin::xGetWinKoord(xWin::kTextFg, r.window), xWin::xGetWinKoord(xWin::kTextBg, r.window)};
+  // Only a picture: no status line of a search belongs to it.
+  const BrowseSearch saved = std::exchange(search, BrowseSearch{});
+  FitToWindow(r);
+  DrawBox(r, true);
+  search = saved;
+}
 
 void SetSelectAttrib(int mode, int promptWindow, unsigned char moreAbove, unsigned char moreBelow,
                      unsigned char endChar, unsigned char trackChar, unsigned char thumbChar,

@@ -32,6 +32,33 @@ void SetBoxKeepWindow(int flag);
 // 1: item texts are shown as they are, without marks.
 void SetBoxPlainLines(int flag);
 
+// Search in the runs that follow: "/" or F7 asks for a text in the screen's
+// bottom line ("Suche: "), Enter finds the first item from the top item on
+// that holds it, "n" or F3 the next one after the last hit; `find` wraps at the
+// end and gives 0 for a miss, which the bottom line reports. With a finder set
+// the bottom line shows the status text and where the view stands
+// ("Zeile N von M", N the top item). An empty finder switches it all off.
+struct BrowseSearch {
+  std::function<std::int32_t(const std::string& text, std::int32_t from)> find;
+  std::string status;
+  int fg = 0, bg = 0;   // colours of the bottom line
+};
+void SetBoxSearch(BrowseSearch search);
+
+// How the last run left its box, to draw it again without running it (a
+// view that lies under another one, after a change of size).
+struct BoxPicture {
+  int window = 0;
+  bool select = false;
+  std::int32_t count = 0, top = 0, current = 0;
+  ItemTextFunction itemText;
+  std::string helpText;
+  int helpFg = 0, helpBg = 0, helpHi = 0;
+};
+BoxPicture LastRun();
+// Draws the picture in its window as the window's height now allows.
+void Redraw(const BoxPicture& picture);
+
 // Both return the current item when an exit key ends the box; which key it
 // was is xKeyb::LastKey.
 std::int32_t ListSelect(int window, std::int32_t start, std::int32_t count, const ItemTextFunction& itemText);

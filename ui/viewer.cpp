@@ -146,8 +146,8 @@ void BrowseSections() {
 }  // namespace
 
 std::string FitToCells(std::string_view text, int cells) {
-  std::string fitted = xWin::CutToCells(text, cells);
-  const int shown = xWin::CellCount(fitted);
+  std::string fitted = xCrt::CutToCells(text, cells);
+  const int shown = xCrt::TextCells(fitted);
   if (shown < cells) fitted.append(static_cast<std::size_t>(cells - shown), ' ');
   return fitted;
 }

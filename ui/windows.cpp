@@ -100,7 +100,8 @@ void PutFrameLine(const WindowRecord& w, int y, Piece left, Piece right) {
 }
 
 void FullScreenWindow() {
-  if (registry.rows == 0) registry.rows = xCrt::ScreenRows();
+  // The screen's height now: a terminal may have changed size since start.
+  registry.rows = xCrt::ScreenRows();
   xCrt::SetConsoleWindow(1, 1, 80, registry.rows);
 }
 
@@ -141,25 +142,6 @@ std::uint8_t* Field(int code, int n, const char* operation) {
 
 }  // namespace
 
-int CellCount(std::string_view text) {
-  return static_cast<int>(xConvert::DecodeDisplayText(text).size());
-}
-
-std::string CutToCells(std::string_view text, int cells) {
-  std::size_t i = 0;
-  for (int n = 0; n < cells && i < text.size(); ++n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    // Ask the decoder whether the sequence is one character, so that the cut
-    // agrees with what the screen shows.
-    if (len > 1 && (i + len > text.size() || xConvert::DecodeDisplayText(text.substr(i, len)).size() != 1)) {
-      len = 1;
-    }
-    i += len;
-  }
-  return std::string(text.substr(0, i));
-}
-
 void SetRawColours(int fg, int bg) {
   std::uint8_t attr = xCrt::CurrentAttribute();
   attr = static_cast<std::uint8_t>((attr & 0x70) | (fg & 0x8F));
@@ -191,7 +173,7 @@ int AddWin(int x, int y, int width, int height, int frameStyle, int frameFg, int
   const auto text = xCrt::TranslateColours(textFg, textBg);
   w.textFg = text.first;
   w.textBg = text.second;
-  w.title = CutToCells(title, kMaxTitle);
+  w.title = xCrt::CutToCells(title, kMaxTitle);
   return registry.count;
 }
 
@@ -212,7 +194,7 @@ void DrawTitle(int n, std::string_view title) {
   if (n < 1 || n > kMaxWindows) return;
   WindowRecord& w = registry.windows[static_cast<std::size_t>(n)];
   const std::string remembered = w.title;
-  if (!IsBlank(title)) w.title = CutToCells(title, kMaxTitle);
+  if (!IsBlank(title)) w.title = xCrt::CutToCells(title, kMaxTitle);
   const int x = w.x;
   const int y = w.y;
   const int width = w.width;
@@ -223,8 +205,8 @@ void DrawTitle(int n, std::string_view title) {
       xCrt::PutText(x + 1, y, w.frameFg, w.frameBg, std::string(static_cast<std::size_t>(std::max(0, width - 2)), ' '));
       PutFrameLine(w, y, kTopLeft, kTopRight);
     }
-    const std::string t = CutToCells(w.title, width - 6);
-    const int len = CellCount(t);
+    const std::string t = xCrt::CutToCells(w.title, width - 6);
+    const int len = xCrt::TextCells(t);
     auto framed = [&](int col) {
       PutPiece(w, col, y, kRightTee);
       xCrt::PutText(col + 1, y, w.textFg, w.textBg, t);
@@ -260,7 +242,7 @@ void DrawTitle(int n, std::string_view title) {
 void OpenWin(int n, std::string_view title) {
   WindowRecord& w = Existing(n, "OpenWin");
   const std::string remembered = w.title;
-  if (!IsBlank(title)) w.title = CutToCells(title, kMaxTitle);
+  if (!IsBlank(title)) w.title = xCrt::CutToCells(title, kMaxTitle);
 
   xCrt::SetConsoleWindow(w.x, w.y, w.x + w.width - 1, w.y + w.height);
   SetRawColours(w.frameFg, w.frameBg);
@@ -305,7 +287,7 @@ std::uint8_t xGetWinKoord(int code, int n) { return *Field(code, n, "xGetWinKoor
 
 void SetWinTitle(int n, std::string_view title) {
   if (n < 0 || n > kMaxWindows) return;
-  registry.windows[static_cast<std::size_t>(n)].title = CutToCells(title, kMaxTitle);
+  registry.windows[static_cast<std::size_t>(n)].title = xCrt::CutToCells(title, kMaxTitle);
 }
 
 void SetWindowEffects(int effectSwitch, int kind, int openDelay, int closeDelay, int openSteps,

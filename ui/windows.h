@@ -59,11 +59,6 @@ void SetShadowSwitch(int value);
 void DrawFrame(int n);
 void DrawTitle(int n, std::string_view title);
 
-// Screen widths count characters: a valid UTF-8 sequence takes one cell,
-// every other byte one cell (its code page 437 glyph).
-int CellCount(std::string_view text);
-std::string CutToCells(std::string_view text, int cells);
-
 // Sets the console attribute from colour numbers that are already translated
 // (the stored window colours), by the bit rules of the console attribute.
 void SetRawColours(int fg, int bg);

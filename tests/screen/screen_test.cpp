@@ -234,6 +234,75 @@ TEST_F(ScreenTest, CellsHoldTheGlyphsOfCodePage437AndUtf8Characters) {
   EXPECT_EQ(output_, "ä|ä|═|↑|€");
 }
 
+TEST_F(ScreenTest, CutsAndCountsGoByTheWidthOfEachCharacter) {
+  struct Case {
+    std::string text;
+    int cells;
+    std::string cut;
+    int width;   // of the whole text
+  };
+  const std::vector<Case> cases = {
+      {"abcdef", 3, "abc", 6},
+      {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4\xC3\xB6", 3},       // UTF-8 umlauts
+      {"\x84\x94\x81", 2, "\x84\x94", 3},                           // code page 437 umlauts
+      {"a\xC3", 5, "a\xC3", 2},                                      // a cut-off sequence is one byte each
+      {"\xE2\x82", 1, "\xE2", 2},
+      {"\xE6\xBC\xA2\xE5\xAD\x97x", 3, "\xE6\xBC\xA2", 5},          // 漢字x: the second would cross
+      {"\xE6\xBC\xA2\xE5\xAD\x97x", 4, "\xE6\xBC\xA2\xE5\xAD\x97", 5},
+      {"\xF0\x9F\x98\x80!", 2, "\xF0\x9F\x98\x80", 3},              // an emoji takes two
+      {"e\xCC\x81x", 1, "e\xCC\x81", 2},                             // e + combining acute: one cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(xCrt::CutToCells(c.text, c.cells), c.cut);
+    EXPECT_EQ(xCrt::TextCells(c.text), c.width);
+  }
+}
+
+TEST_F(ScreenTest, WideAndCombiningCharactersLeaveWhatFollowsInItsColumn) {
+  struct Case {
+    const char* name;
+    std::string text;   // followed by "|"
+    int barColumn;
+    std::string dump;   // the row as DumpScreen shows it
+  };
+  const std::vector<Case> cases = {
+      {"CJK", "\xE6\xBC\xA2\xE5\xAD\x97", 5, "\xE6\xBC\xA2\xE5\xAD\x97|"},
+      {"emoji", "a\xF0\x9F\x98\x80", 4, "a\xF0\x9F\x98\x80|"},
+      {"combining", "e\xCC\x81" "e\xCC\x88", 3, "e\xCC\x81" "e\xCC\x88|"},
+      {"combining without a base", "\xCC\x81", 1, "|"},
+      {"code page 437", "\x84\x01", 3, "ä☺|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Capture(console::Sink::Plain, 25);
+    xCrt::PutText(1, 1, xCrt::LightGrey, xCrt::Black, c.text + "|");
+    EXPECT_EQ(xCrt::GetCell(c.barColumn, 1).ch, U'|');
+    EXPECT_EQ(DumpRow(1), c.dump);
+    // The teletype places the same cells.
+    xCrt::GotoXY(1, 2);
+    xCrt::WriteText(c.text + "|");
+    EXPECT_EQ(xCrt::GetCell(c.barColumn, 2).ch, U'|');
+    EXPECT_EQ(xCrt::WhereX(), c.barColumn + 1);
+  }
+}
+
+TEST_F(ScreenTest, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+  const std::string wide = "\xE6\xBC\xA2";   // 漢
+  xCrt::PutText(1, 1, 7, 0, wide + wide);
+  xCrt::PutText(2, 1, 7, 0, "x");            // over the right half of the first
+  xCrt::PutText(3, 1, 7, 0, "y");            // over the left half of the second
+  EXPECT_EQ(DumpRow(1), " xy");
+  // A double-width character at the last column does not fit: a blank stands there.
+  xCrt::PutText(80, 2, 7, 0, wide);
+  EXPECT_EQ(xCrt::GetCell(80, 2).ch, U' ');
+  // A console window narrower than a wide character's two cells wraps it whole.
+  xCrt::SetConsoleWindow(1, 5, 5, 7);
+  xCrt::WriteText("abcd" + wide);
+  EXPECT_EQ(DumpRow(5), "abcd");
+  EXPECT_EQ(DumpRow(6), wide);
+}
+
 TEST_F(ScreenTest, ColourTranslationAndTheConsoleAttribute) {
   struct Case {
     int fg, bg, fgOut, bgOut;

@@ -321,7 +321,7 @@ TEST_F(SelectBoxTest, MarksInItemTextsColourSegments) {
     window_ = AddListWindow(21);
     platform::console::ScriptKeysForTests("");
     xSBox::ListBrowse(window_, 1, 1, [&c](std::int32_t) { return c.text; });
-    const int len = xWin::CellCount(c.chars);
+    const int len = xCrt::TextCells(c.chars);
     EXPECT_EQ(RowText(kTop + 1, kLeft + 1, kLeft + len), c.chars);
     std::string attrs;
     for (int col = kLeft + 1; col <= kLeft + len; ++col) {

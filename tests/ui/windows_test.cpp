@@ -285,24 +285,4 @@ TEST_F(WindowsTest, FieldsHoldTranslatedColoursAndTheGlobalSettings) {
   EXPECT_EQ(xWin::xGetWinKoord(xWin::kHeight, n), 300 - 256);
 }
 
-TEST_F(WindowsTest, CellCutsCountUtf8SequencesAsOneCharacter) {
-  struct Case {
-    std::string text;
-    int cells;
-    std::string cut;
-  };
-  const std::vector<Case> cases = {
-      {"abcdef", 3, "abc"},
-      {"\xC3\xA4\xC3\xB6\xC3\xBC", 2, "\xC3\xA4\xC3\xB6"},   // UTF-8 umlauts
-      {"\x84\x94\x81", 2, "\x84\x94"},                       // code page 437 umlauts
-      {"a\xC3", 5, "a\xC3"},                                  // a cut-off sequence is one byte each
-      {"\xE2\x82", 1, "\xE2"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(xWin::CutToCells(c.text, c.cells), c.cut);
-    EXPECT_EQ(xWin::CellCount(c.cut), std::min<int>(c.cells, xWin::CellCount(c.text)));
-  }
-}
-
 }  // namespace
