@@ -363,6 +363,13 @@ void WriteText(std::string_view text) {
 
 void WriteLineEnd() { WriteText("\r\n"); }
 
+void WriteGlyphLine(std::string_view text) {
+  EnsureModel();
+  for (char32_t ch : xConvert::DecodeDisplayText(text)) TeletypePut(ch, Mirrored());
+  TeletypeWrite("\r\n", Mirrored());
+  FlushIfMirrored();
+}
+
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
   const bool mirror = Mirrored();

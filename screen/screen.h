@@ -36,6 +36,8 @@ void SetAttribute(std::uint8_t attr);
 // CR, LF, BEL and BS act as on a teletype.
 void WriteText(std::string_view text);
 void WriteLineEnd();                 // CR LF
+// Text with every byte as its glyph, control bytes too, then CR LF.
+void WriteGlyphLine(std::string_view text);
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text);
 void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text);
 void WriteTextAt(int x, int y, std::string_view text);

@@ -19,6 +19,7 @@ struct ScreenSaveEntry {
   int y = 1;
   xCrt::Rect window;
   std::uint8_t attr = 7;
+  int sizeGeneration = 0;
 };
 
 struct Stack {
@@ -48,6 +49,7 @@ void ScreenPush() {
     e.x = xCrt::WhereX();
     e.y = xCrt::WhereY();
     e.cells = xCrt::Cells();
+    e.sizeGeneration = xCrt::SizeGeneration();
     T.entries.push_back(std::move(e));
   } catch (const std::bad_alloc&) {
     xError::XError(xError::kScr, "Freeze zuwenig Speicher ");
@@ -58,12 +60,25 @@ void ScreenPush() {
 void ScreenPop() {
   if (T.entries.empty()) return;
   SetCursorShape(T.lastPush.start, T.lastPush.end);
-  const ScreenSaveEntry& e = T.entries.back();
+  const ScreenSaveEntry e = std::move(T.entries.back());
+  T.entries.pop_back();
   xCrt::SetCells(e.cells);
-  xCrt::SetConsoleWindow(e.window.left, e.window.top, e.window.right, e.window.bottom);
+  // The screen may have changed size since: the window is cut to it.
+  const int rows = xCrt::ScreenRows();
+  xCrt::SetConsoleWindow(e.window.left, std::min(e.window.top, rows), e.window.right, std::min(e.window.bottom, rows));
   xCrt::PlaceCursor(e.x, e.y);
   xCrt::SetAttribute(e.attr);
-  T.entries.pop_back();
+  // Saved at another size, the cells are only partly right: the views still
+  // on the screen draw themselves again.
+  if (e.sizeGeneration != xCrt::SizeGeneration()) {
+    const xCrt::Rect window = xCrt::ConsoleWindow();
+    const int x = xCrt::WhereX(), y = xCrt::WhereY();
+    const std::uint8_t attr = xCrt::CurrentAttribute();
+    xCrt::RepaintAll();
+    xCrt::SetConsoleWindow(window.left, window.top, window.right, window.bottom);
+    xCrt::PlaceCursor(x, y);
+    xCrt::SetAttribute(attr);
+  }
 }
 
 int StackDepth() { return static_cast<int>(T.entries.size()); }

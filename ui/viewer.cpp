@@ -1,9 +1,11 @@
 // The INI viewer. It reads a line only when the selection box asks for it, so
-// a file of any length opens and scrolls at once once it is loaded.
+// a file of any length opens and scrolls at once once it is loaded; a search
+// reads lines from the view on and stops at the first that holds the text.
 #include "ui/viewer.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/inidoc.h"
 #include "platform/console.h"
@@ -12,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
+#include "support/cp437.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 #include "ui/selectbox.h"
@@ -33,9 +36,19 @@ const std::string kStatusText = "Nur Ansicht: die Datei wird nicht ver\x84ndert"
 
 const std::string& FileName() { return driver::Token(1); }
 
-// Windows reach down to the row above the last; the section lines window,
-// one row lower, to the last row.
+// Windows reach down to the row above the last. The section lines window
+// starts one row lower and stops there too, so the bottom line with the
+// search and the position stays in sight.
 int WindowHeight() { return xCrt::ScreenRows() - 4; }
+int SectionWindowHeight() { return xCrt::ScreenRows() - 5; }
+
+// The windows of this run, so that a change of size can lay them out anew.
+struct ViewWindows {
+  int file = 0;
+  int list = 0;
+  int lines = 0;
+};
+ViewWindows windows;
 
 bool OnTerminal() { return platform::console::Kind() == platform::console::Sink::Terminal; }
 
@@ -56,10 +69,11 @@ bool Refused(int mode) {
 void PrintView(int mode) {
   xText::OpenTextBase();
   if (mode == kWholeFile) {
-    for (std::int32_t n = 1; n <= xText::LineCount(); ++n) xCrt::WriteText(xText::ReadLine(n) + "\r\n");
+    // Control bytes show as their glyphs, as the full-screen view shows them.
+    for (std::int32_t n = 1; n <= xText::LineCount(); ++n) xCrt::WriteGlyphLine(xText::ReadLine(n));
   } else {
     for (int s = 1; s <= engine::SectionIndex.Count; ++s)
-      xCrt::WriteText(engine::SectionIndex.Entries[static_cast<std::size_t>(s)].Name + "\r\n");
+      xCrt::WriteGlyphLine(engine::SectionIndex.Entries[static_cast<std::size_t>(s)].Name);
   }
   xText::CloseTextBase();
 }
@@ -86,6 +100,7 @@ void SetUpScreen() {
   xCrt::FillDesktop();
   xCrt::DrawTopLine();
   xCrt::DrawBottomLine();
+  windows = ViewWindows{};
 
   xText::OpenTextBase();
 
@@ -96,8 +111,70 @@ void SetUpScreen() {
   xSBox::SetBoxPlainLines(1);   // file lines are shown as they are, "~" too
 }
 
+// After a change of size: the desktop and status lines for the new height,
+// and the windows as high as it allows; the boxes then draw themselves.
+void PaintBackground() {
+  xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  xCrt::FillDesktop();
+  xCrt::DrawTopLine();
+  xCrt::DrawBottomLine();
+  for (int w : {windows.file, windows.list})
+    if (w != 0) xWin::xSetWinKoord(xWin::kHeight, w, WindowHeight());
+  if (windows.lines != 0) xWin::xSetWinKoord(xWin::kHeight, windows.lines, SectionWindowHeight());
+}
+
+// The search text as it must appear in a line: the code page 437 bytes typed,
+// and their UTF-8 forms for a line that is UTF-8 text.
+struct SearchText {
+  std::string cp437;
+  std::string utf8;
+};
+
+SearchText SearchForms(const std::string& typed) {
+  SearchText t{typed, {}};
+  for (char c : typed) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      t.utf8 += c;
+    } else {
+      xConvert::AppendUtf8(t.utf8, xConvert::Cp437ToUnicode(b));
+    }
+  }
+  return t;
+}
+
+// Case is ignored as the commands ignore it.
+bool LineHolds(const std::string& line, const SearchText& text) {
+  return xConvert::CountText(xConvert::IsUtf8Text(line) ? text.utf8 : text.cp437, line) > 0;
+}
+
+// Items 1..count are the lines first..first + count - 1. The search starts at
+// item `from`, wraps at the end and stops at the first line that holds text.
+std::int32_t FindInLines(const std::string& typed, std::int32_t from, std::int32_t first, std::int32_t count) {
+  const SearchText text = SearchForms(typed);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t item = (from - 1 + k) % count + 1;
+    if (LineHolds(xText::ReadLine(first - 1 + item), text)) return item;
+  }
+  return 0;
+}
+
+xSBox::BrowseSearch SearchIn(std::int32_t first, std::int32_t count) {
+  xSBox::BrowseSearch search;
+  search.find = [first, count](const std::string& text, std::int32_t from) {
+    return FindInLines(text, from, first, count);
+  };
+  search.status = " " + kStatusText;
+  search.fg = xCrt::Yellow;
+  search.bg = xCrt::Blue;
+  return search;
+}
+
 void BrowseFile() {
   const int window = xWin::AddWin(2, 3, 77, WindowHeight(), 2, 8, 7, 1, 0, 7, " Datei : " + FileName() + " ");
+  windows.file = window;
+  xSBox::SetBoxSearch(SearchIn(1, xText::LineCount()));
   xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende ");
   const xSBox::ItemTextFunction fileLine = [](std::int32_t i) -> std::string {
     if (i == 0) return {};
@@ -113,7 +190,9 @@ void BrowseFile() {
 void BrowseSections() {
   const int listWindow = xWin::AddWin(2, 3, 40, WindowHeight(), 2, 8, 7, 1, 0, 7,
                                       " Abschnitte aus Datei: " + FileName() + " ");
-  const int linesWindow = xWin::AddWin(8, 4, 71, WindowHeight(), 2, 7, 1, 1, 15, 1, "");
+  const int linesWindow = xWin::AddWin(8, 4, 71, SectionWindowHeight(), 2, 7, 1, 1, 15, 1, "");
+  windows.list = listWindow;
+  windows.lines = linesWindow;
   const xSBox::ItemTextFunction sectionName = [](std::int32_t i) -> std::string {
     if (i == 0) return {};
     return FitToCells(engine::SectionIndex.Entries[static_cast<std::size_t>(i)].Name, kListItemWidth);
@@ -123,18 +202,24 @@ void BrowseSections() {
     xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende, Auswahl mit \x11\xC4\xD9 ");
     const std::int32_t r = xSBox::ListSelect(listWindow, p, engine::SectionIndex.Count, sectionName);
     if (xKeyb::LastKey() == kEnter && r >= 1 && r <= engine::SectionIndex.Count) {
+      // The list lies under the section: after a change of size it is drawn again first.
+      const xSBox::BoxPicture list = xSBox::LastRun();
+      const xCrt::RepaintScope listRepaint([&list] { xSBox::Redraw(list); });
       const engine::SectionEntry& section = engine::SectionIndex.Entries[static_cast<std::size_t>(r)];
       xSBox::SetBoxHelpLine(7, 1, 3, " ESC = Zur\x81" "ck ");
       xWin::SetWinTitle(linesWindow, "Abschnitt: " + xConvert::TrimRight(section.Name) + " ");
       // The last run of the box may have shrunk the window to a short section.
-      xWin::xSetWinKoord(xWin::kHeight, linesWindow, WindowHeight());
+      xWin::xSetWinKoord(xWin::kHeight, linesWindow, SectionWindowHeight());
       const std::int32_t first = section.FirstLine;
+      const std::int32_t count = section.LastLine - section.FirstLine + 1;
+      xSBox::SetBoxSearch(SearchIn(first, count));
       const xSBox::ItemTextFunction sectionLine = [first](std::int32_t i) -> std::string {
         if (i == 0) return {};
         return FitToCells(xText::ReadLine(first - 1 + i), kSectionItemWidth);
       };
       xScr::ScreenPush();
-      xSBox::ListBrowse(linesWindow, 1, section.LastLine - section.FirstLine + 1, sectionLine);
+      xSBox::ListBrowse(linesWindow, 1, count, sectionLine);
+      xSBox::SetBoxSearch({});
       xScr::ScreenPop();
       // The list starts over at its first section.
       xKeyb::SetLastKey("");
@@ -163,10 +248,14 @@ void View(int mode) {
   xScr::ScreenPush();
   xCrt::BeginFullScreen();
   SetUpScreen();
-  if (mode == kWholeFile)
-    BrowseFile();
-  else
-    BrowseSections();
+  {
+    const xCrt::RepaintScope background(PaintBackground);
+    if (mode == kWholeFile)
+      BrowseFile();
+    else
+      BrowseSections();
+  }
+  xSBox::SetBoxSearch({});
   xText::CloseTextBase();
   xScr::ScreenPop();
   xCrt::EndFullScreen();

@@ -127,7 +127,8 @@ TEST_F(ViewerTest, ShortFileGetsABoxJustHighEnoughWithoutScrollBar) {
             "▒│Lang=" + Repeat("ä", 69) + " │▒▒\n"
             "▒╘ ESC = Ende ═══════════════════════════════════════════════════════════════╛▒▒\n" +
             Repeat(kDesk, 80) + "\n");
-  EXPECT_EQ(f.Text(25), " Nur Ansicht: die Datei wird nicht verändert" + Repeat(kDesk, 36));
+  // The bottom line says where the view stands.
+  EXPECT_EQ(f.Text(25), " Nur Ansicht: die Datei wird nicht verändert" + std::string(22, ' ') + "Zeile 1 von 3 ");
 
   // No scroll bar: the right frame line keeps the frame colours.
   for (int row = 4; row <= 6; ++row) EXPECT_EQ(f.At(78, row).attr, 0x78) << row;
@@ -239,14 +240,15 @@ TEST_F(ViewerTest, WithoutTerminalTheViewIsPrinted) {
     std::string printed;
   };
   const std::vector<Case> cases = {
-      {"VI", "Kommando: VI\n[Eins]\na=1 ~\n\n[Zwei]\n\xC3\xA4=2\n"},
+      // TAB, a lone CR, backspace and bell show their glyphs, as on the full screen.
+      {"VI", "Kommando: VI\n[Eins]\na=1 ~\n\n[Zwei]\n\xC3\xA4=2\nt○♪◘•\n"},
       {"V2", "Kommando: V2\n[EINS]\n[ZWEI]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     console::CaptureForTests(console::Sink::Plain, &screen_, 25);
     xCrt::InitScreen();
-    Load(c.command, FileOf({"[Eins]", "a=1 ~", "", "[Zwei]", "\x84=2"}));
+    Load(c.command, FileOf({"[Eins]", "a=1 ~", "", "[Zwei]", "\x84=2", "t\t\r\b\a"}));
     screen_.clear();
     if (std::string(c.command) == "V2")
       xView::ViewSections();
