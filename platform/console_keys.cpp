@@ -96,6 +96,7 @@ void GatherKeys(bool wait, bool stopOnResize) {
 
 // A scripted resize due before the next scripted key becomes pending.
 void TakeScriptedResize() {
+  if (gResizePending != 0) return;  // one at a time, as a terminal reports them
   for (auto it = S.scriptResizes.begin(); it != S.scriptResizes.end(); ++it) {
     if (it->at == S.scriptPos) {
       S.testRows = it->rows;
@@ -158,7 +159,10 @@ void ScriptResizeForTests(std::size_t beforeKey, int rows, int columns) {
 
 bool KeyWaiting() {
   EnsureInit();
-  if (S.scripted) return S.scriptPos < S.script.size();
+  if (S.scripted) {
+    TakeScriptedResize();
+    return gResizePending == 0 && S.scriptPos < S.script.size();
+  }
   if (S.keys.empty()) GatherKeys(false, false);
   return !S.keys.empty();
 }

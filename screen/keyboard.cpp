@@ -25,9 +25,13 @@ void ResetKeyboard() { gLastKey = 0; }
 std::uint8_t ReadKeyIdle() {
   for (;;) {
     // A change of size is taken while the user is waited for: the views draw
-    // themselves anew for the new size before anything is shown.
-    xCrt::FollowTerminalSize();
+    // themselves anew and the new size is shown at once, also with keys typed ahead.
+    if (xCrt::FollowTerminalSize()) xCrt::Present();
     if (console::KeyWaiting()) break;
+    if (xCrt::FollowTerminalSize()) {   // noticed while looking for a key
+      xCrt::Present();
+      continue;
+    }
     // A full-screen view is drawn only when the program waits for the user.
     xCrt::Present();
     if (console::WaitForKey()) break;

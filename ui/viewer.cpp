@@ -3,6 +3,7 @@
 // reads lines from the view on and stops at the first that holds the text.
 #include "ui/viewer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -149,21 +150,11 @@ bool LineHolds(const std::string& line, const SearchText& text) {
   return xConvert::CountText(xConvert::IsUtf8Text(line) ? text.utf8 : text.cp437, line) > 0;
 }
 
-// Items 1..count are the lines first..first + count - 1. The search starts at
-// item `from`, wraps at the end and stops at the first line that holds text.
-std::int32_t FindInLines(const std::string& typed, std::int32_t from, std::int32_t first, std::int32_t count) {
-  const SearchText text = SearchForms(typed);
-  for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t item = (from - 1 + k) % count + 1;
-    if (LineHolds(xText::ReadLine(first - 1 + item), text)) return item;
-  }
-  return 0;
-}
 
 xSBox::BrowseSearch SearchIn(std::int32_t first, std::int32_t count) {
   xSBox::BrowseSearch search;
   search.find = [first, count](const std::string& text, std::int32_t from) {
-    return FindInLines(text, from, first, count);
+    return FindLine(text, from, first, count);
   };
   search.status = " " + kStatusText;
   search.fg = xCrt::Yellow;
@@ -229,6 +220,17 @@ void BrowseSections() {
 }
 
 }  // namespace
+
+std::int32_t FindLine(const std::string& typed, std::int32_t from, std::int32_t first, std::int32_t count) {
+  if (count < 1) return 0;
+  from = std::clamp(from, 1, count);
+  const SearchText text = SearchForms(typed);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t item = (from - 1 + k) % count + 1;
+    if (LineHolds(xText::ReadLine(first - 1 + item), text)) return item;
+  }
+  return 0;
+}
 
 std::string FitToCells(std::string_view text, int cells) {
   std::string fitted = xCrt::CutToCells(text, cells);

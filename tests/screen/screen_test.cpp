@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/test_world.h"
+#include "screen/keyboard.h"
 #include "screen/scrstack.h"
 
 namespace {
@@ -547,6 +549,51 @@ TEST_F(TerminalScreenTest, PresentDrawsOnlyChangedCellsInTheAlternateScreen) {
   EXPECT_FALSE(xCrt::InFullScreen());
   EXPECT_NE(output_.find("\x1b[?1049l"), std::string::npos);
   EXPECT_NE(output_.find("\x1b[?25h"), std::string::npos) << "the user's cursor is given back";
+}
+
+TEST_F(TerminalScreenTest, AfterAChangeOfSizeEverythingIsDrawnAnewAndCutAtTheEdge) {
+  xCrt::BeginFullScreen();
+  xCrt::PutText(1, 1, 7, 0, std::string(39, 'a') + "\xE6\xBC\xA2" "b");   // 漢 on columns 40 and 41
+  xCrt::PutText(1, 20, 7, 0, "unten");
+  xCrt::Present();
+  ASSERT_NE(output_.find("\xE6\xBC\xA2"), std::string::npos);
+  int repaints = 0;
+  const xCrt::RepaintScope repaint([&repaints] {
+    ++repaints;
+    xCrt::PutText(1, 2, 7, 0, "neu");
+  });
+  // The terminal shrinks to 40 x 10 before the next key is read.
+  console::ScriptKeysForTests("x");
+  console::ScriptResizeForTests(0, 10, 40);
+  output_.clear();
+  EXPECT_EQ(xKeyb::ReadKeyIdle(), 'x');
+  xCrt::Present();
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(xCrt::ScreenRows(), 10);
+  EXPECT_EQ(xCrt::ConsoleWindow().bottom, 10);
+  EXPECT_EQ(DumpRow(1), std::string(39, 'a') + "\xE6\xBC\xA2" "b") << "rows that stay keep their cells";
+  // A cleared screen, then every cell that fits: no cursor move past the
+  // edge, and the wide character the edge cuts stays out.
+  ASSERT_NE(output_.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_LT(output_.find("\x1b[H\x1b[2J"), output_.find("aaa")) << output_;
+  const std::string shown = StripEscapes(output_);
+  EXPECT_EQ(shown.find("\xE6\xBC\xA2"), std::string::npos);
+  EXPECT_NE(shown.find(std::string(39, 'a') + " "), std::string::npos);
+  EXPECT_NE(shown.find("neu"), std::string::npos);
+  for (std::size_t at = output_.find("\x1b["); at != std::string::npos; at = output_.find("\x1b[", at + 1)) {
+    int row = 0, col = 0;
+    char final = 0;
+    if (std::sscanf(output_.c_str() + at, "\x1b[%d;%d%c", &row, &col, &final) == 3 && final == 'H') {
+      EXPECT_LE(row, 10);
+      EXPECT_LE(col, 40);
+    }
+  }
+  // Ctrl+L draws it all again.
+  output_.clear();
+  platform::console::RedrawAll();
+  xCrt::Present();
+  EXPECT_NE(StripEscapes(output_).find(std::string(39, 'a')), std::string::npos);
+  xCrt::EndFullScreen();
 }
 
 TEST_F(TerminalScreenTest, NoColorLeavesTheTextWithoutColours) {

@@ -3,6 +3,7 @@
 // afterwards, the refusals, and the printed form without a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -218,6 +219,108 @@ TEST_F(ViewerTest, SectionListReachesEverySectionOfALongFile) {
   EXPECT_EQ(frames[0].Text(4, 8, 29), "╒═╡Abschnitt: [S501] ╞");
   EXPECT_EQ(frames[0].Text(5, 9, 14), "[S501]");
   EXPECT_EQ(frames[0].Text(6, 9, 13), "k=501");
+}
+
+// Lines "Zeile 0001" ... "Zeile 1000".
+std::vector<std::string> ThousandLines() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 1000; ++i) {
+    const std::string n = std::to_string(i);
+    lines.push_back("Zeile " + std::string(4 - n.size(), '0') + n);
+  }
+  return lines;
+}
+
+TEST_F(ViewerTest, SearchFindsTheNextLineFromTheStartIgnoringCaseAndWraps) {
+  // Line 2 is UTF-8, line 3 code page 437; the typed text is code page 437.
+  Load("VI", FileOf({"[Eins]", "Name=Gr\xC3\xB6\xC3\x9F" "e", "NAME=GR\x99SSE", "x=1"}));
+  xText::OpenTextBase();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int32_t from, first, count;
+    std::int32_t hit;
+  };
+  const std::vector<Case> cases = {
+      {"from the first line", "name", 1, 1, 4, 2},
+      {"the start line itself counts", "name", 3, 1, 4, 3},
+      {"wraps at the end", "name", 4, 1, 4, 2},
+      {"capital umlaut finds the UTF-8 form", "GR\x99", 1, 1, 4, 2},
+      {"small umlaut finds the capital", "gr\x94ss", 1, 1, 4, 3},
+      {"a miss", "fehlt", 1, 1, 4, 0},
+      {"items of a section: item 1 is line 3", "name", 1, 3, 2, 1},
+      {"only the section's lines", "[eins]", 1, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(xView::FindLine(c.text, c.from, c.first, c.count), c.hit);
+  }
+  xText::CloseTextBase();
+}
+
+TEST_F(ViewerTest, SearchKeysMoveTheViewAndTheBottomLineReports) {
+  Load("VI", FileOf(ThousandLines()));
+  // The status text, and the position at the right end of the 80 columns.
+  const auto at = [](int line) {
+    const std::string where = "Zeile " + std::to_string(line) + " von 1000 ";
+    return " Nur Ansicht: die Datei wird nicht verändert" + std::string(36 - where.size(), ' ') + where;
+  };
+  // The screen shown when the keys run out (the view is drawn only then).
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string top;       // row 4
+    std::string bottom;    // row 25
+  };
+  const std::vector<Case> cases = {
+      {"the prompt", "/zeile 05", "Zeile 0001", " Suche: zeile 05"},
+      {"first hit on top", "/zeile 05\r", "Zeile 0500", at(500)},
+      {"F7 and F3 as / and n", "\0Azeile 05\r\0="s, "Zeile 0501", at(501)},
+      {"n finds the next", "/zeile 05\rn", "Zeile 0501", at(501)},
+      {"a miss leaves the view", "/zeile 05\rn/xyz\r", "Zeile 0501", " Suche: xyz  nicht gefunden"},
+      {"wraps at the end", "\0O/zeile 0002\r"s, "Zeile 0002", at(2)},
+      {"Escape gives up", "/zeile 05\r/abc\x1b", "Zeile 0500", at(500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frames = View("VI", c.keys);
+    ASSERT_FALSE(frames.empty());
+    const bool shown = std::any_of(frames.begin(), frames.end(), [&](const replay::Frame& f) {
+      return f.Text(4, 3, 12) == c.top && f.Text(25).rfind(c.bottom, 0) == 0;
+    });
+    EXPECT_TRUE(shown) << frames.back().Dump();
+  }
+}
+
+TEST_F(ViewerTest, ChangeOfSizeLaysTheViewOutAgainAndCutsItCleanly) {
+  Load("VI", FileOf(ThousandLines()));
+  // After PgDn (two key bytes) the terminal shrinks to 60 x 15, then grows back.
+  console::ScriptKeysForTests("\0Q"s);
+  console::ScriptResizeForTests(2, 15, 60);
+  console::ScriptResizeForTests(2, 25, 80);
+  terminal_.clear();
+  xView::ViewFile();
+  const auto frames = replay::FullScreenFrames(terminal_);
+  const auto small = std::find_if(frames.begin(), frames.end(),
+                                  [](const replay::Frame& f) { return f.Text(15, 1, 13) == " Nur Ansicht:"; });
+  ASSERT_NE(small, frames.end()) << terminal_;
+  // The window reaches the row above the last: ten lines, the top line kept.
+  EXPECT_EQ(small->Text(3, 1, 20), "▒╒═╡ Datei : TEST.IN");
+  for (int row = 4; row <= 13; ++row) EXPECT_EQ(small->Text(row, 3, 12), "Zeile 00" + std::to_string(16 + row)) << row;
+  EXPECT_EQ(small->Text(14, 2, 14), "╘ ESC = Ende ");
+  // Nothing beyond the terminal's 60 columns and 15 rows.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(small->Text(row, row <= 15 ? 61 : 1, 80), std::string(row <= 15 ? 20 : 80, ' ')) << row;
+  }
+  // Grown back: the full view again from the same top line.
+  const replay::Frame& big = *std::find_if(small, frames.end(),
+                                           [](const replay::Frame& f) { return f.Text(25, 1, 13) == " Nur Ansicht:"; });
+  for (int row = 4; row <= 23; ++row) EXPECT_EQ(big.Text(row, 3, 12), "Zeile 00" + std::to_string(16 + row)) << row;
+  EXPECT_EQ(big.Text(24, 2, 14), "╘ ESC = Ende ");
+  EXPECT_EQ(big.Text(4, 78, 78), "↑");
+  EXPECT_EQ(big.Text(25, 61, 80), "  Zeile 20 von 1000 ");
+  EXPECT_EQ(big.Text(3, 79, 80), "▒▒");
+  EXPECT_EQ(xCrt::ScreenRows(), 25);
 }
 
 TEST_F(ViewerTest, SectionViewWithoutSectionsIsRefusedAndNothingIsDrawn) {
