@@ -410,6 +410,9 @@ void DrawBox(Run& r, bool open) {
 // item stays in view (in a browse run the top item is where the view stands,
 // so it stays where it is while the list allows).
 void FitToWindow(Run& r) {
+  // A browse run's hidden current item sits on the bottom row after a move
+  // down; it stays on the bottom row, so the scroll bar does not jump.
+  const bool onBottomRow = !r.select && r.current == r.bottom && r.current != r.top;
   const int inner = std::max(0, xWin::xGetWinKoord(xWin::kHeight, r.window) - 1);
   r.v = static_cast<int>(std::min<std::int64_t>(r.n, inner));
   r.longList = r.n > inner;
@@ -426,7 +429,7 @@ void FitToWindow(Run& r) {
     r.top = std::max<std::int64_t>(1, r.n - r.v + 1);
     r.bottom = r.n;
   }
-  r.current = std::clamp(r.current, r.top, r.bottom);
+  r.current = onBottomRow ? r.bottom : std::clamp(r.current, r.top, r.bottom);
 }
 
 // Shows item `hit` as the first row, or as near to it as the end of the list allows.

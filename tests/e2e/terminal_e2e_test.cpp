@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <locale.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -43,6 +46,58 @@ std::string NumberedLines(int count, int width) {
   std::string out;
   for (int i = 1; i <= count; ++i) out += (i > 1 ? "\n" : "") + Numbered(i, width);
   return out;
+}
+
+// The million-line file is made once per test program and shared through a
+// link in each test's directory.
+const std::filesystem::path& MillionLineFile() {
+  static const e2e::TempDir shared;
+  static const std::filesystem::path path = [] {
+    const std::filesystem::path p = shared.path() / "MILLION.INI";
+    std::ofstream f(p, std::ios::binary);
+    f << NumberedLines(1000000, 7);
+    return p;
+  }();
+  return path;
+}
+
+// The display width of one character as a terminal counts it.
+int CharWidth(char32_t ch) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  const locale_t old = uselocale(utf8);
+  const int w = wcwidth(static_cast<wchar_t>(ch));
+  uselocale(old);
+  return w < 0 ? 1 : w;
+}
+
+struct ScreenChar {
+  int column;   // where it starts
+  int width;
+  std::string text;
+};
+
+// The characters of a captured row with the screen column each starts at.
+std::vector<ScreenChar> Columns(const std::string& row) {
+  std::vector<ScreenChar> out;
+  int col = 1;
+  for (std::size_t i = 0; i < row.size();) {
+    const auto b = static_cast<unsigned char>(row[i]);
+    const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t ch = len == 1 ? b : b & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len && i + k < row.size(); ++k) ch = (ch << 6) | (row[i + k] & 0x3F);
+    const int w = CharWidth(ch);
+    out.push_back({col, w, row.substr(i, len)});
+    col += w;
+    i += len;
+  }
+  return out;
+}
+
+// The character that starts at screen column `col` of a captured row.
+std::string AtColumn(const std::string& row, int col) {
+  for (const ScreenChar& c : Columns(row))
+    if (c.column == col && c.width > 0) return c.text;
+  return "";
 }
 
 class TerminalTest : public ::testing::Test {
@@ -87,6 +142,35 @@ class TerminalTest : public ::testing::Test {
   }
 
   void Key(const std::string& name) { Tmux({"send-keys", "-t", "t", name}); }
+  void Keys(const std::string& text) { Tmux({"send-keys", "-t", "t", "-l", text}); }
+
+  void Resize(int columns, int rows) {
+    const e2e::Result r =
+        Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+
+  // The whole screen, as many rows as the window has.
+  std::vector<std::string> ScreenRows(int rows) {
+    std::vector<std::string> lines = SplitLines(Tmux({"capture-pane", "-p", "-t", "t"}).out);
+    lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+  }
+
+  // Waits until the screen (of `rows` rows) is exactly `expected`.
+  bool WaitForScreen(const std::vector<std::string>& expected, std::chrono::milliseconds timeout = 5000ms) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+      if (ScreenRows(static_cast<int>(expected.size())) == expected) return true;
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // Links the shared million-line file into the test directory as TEST.INI.
+  void LinkMillionLineFile() {
+    std::filesystem::create_symlink(MillionLineFile(), dir_.path() / "TEST.INI");
+  }
 
   // Starts the binary; the shell reports its exit code as "ENDE:<n>".
   void RunQuendal(const std::string& args) {
@@ -329,10 +413,7 @@ TEST_F(TerminalTest, UmlautsOfUtf8AndCodePage437FilesAreShown) {
 }
 
 TEST_F(TerminalTest, MillionLineFileAnswersPagingKeysAtOnce) {
-  {
-    std::ofstream f(dir_.file("TEST.INI"), std::ios::binary);
-    f << NumberedLines(1000000, 7);
-  }
+  LinkMillionLineFile();
   StartShell();
   RunQuendal("TEST.INI VI");
   // Loading builds the line index once; that may take a while.
@@ -345,6 +426,194 @@ TEST_F(TerminalTest, MillionLineFileAnswersPagingKeysAtOnce) {
   EXPECT_TRUE(WaitForPage("Zeile 0999962", "Zeile 0999981", 10s)) << ScreenText();
   Key("Escape");
   ExpectTerminalRestored("ENDE:0");
+}
+
+// Row texts cut to the first `columns` screen columns.
+std::vector<std::string> CutRows(const std::vector<std::string>& rows, int columns) {
+  std::vector<std::string> out;
+  for (const std::string& r : rows) {
+    std::string cut;
+    for (const ScreenChar& c : Columns(r))
+      if (c.column + std::max(c.width, 1) - 1 <= columns) cut += c.text;
+    // A capture ends a row at its last character that is not blank.
+    cut.erase(cut.find_last_not_of(' ') + 1);
+    out.push_back(cut);
+  }
+  return out;
+}
+
+TEST_F(TerminalTest, ViewerFollowsTheTerminalSmallerAndBack) {
+  dir_.write("TEST.INI", NumberedLines(1000, 4));
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
+  Key("NPage");
+  ASSERT_TRUE(WaitForPage("Zeile 0020", "Zeile 0039")) << ScreenText();
+  const std::vector<std::string> full = ScreenRows(25);
+
+  // 60 x 15: ten lines from the same top line, the frame, help line and status
+  // line on their rows, everything cut at the new edge.
+  Resize(60, 15);
+  std::vector<std::string> small(full.begin(), full.begin() + 13);
+  small.push_back(full[23]);
+  small.push_back(full[24]);
+  EXPECT_TRUE(WaitForScreen(CutRows(small, 60))) << ScreenText();
+  // Back to 80 x 25: the view as it was before.
+  Resize(80, 25);
+  EXPECT_TRUE(WaitForScreen(full)) << ScreenText();
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(TerminalTest, SectionViewsFollowTheTerminalSmallerAndBack) {
+  std::string ini = "[Eins]\na=1\n\n[Zwei]\n";
+  for (int i = 1; i <= 30; ++i) ini += "b" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  ini += "\n[Drei]\nc=1";
+  dir_.write("TEST.INI", ini);
+  StartShell();
+  RunQuendal("TEST.INI V2");
+  ASSERT_TRUE(WaitForText("Abschnitte aus Datei: TEST.INI")) << ScreenText();
+  const std::vector<std::string> list = ScreenRows(25);
+  Resize(60, 15);
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) { return r[14].rfind(" Nur Ansicht:", 0) == 0; }))
+      << ScreenText();
+  Resize(80, 25);
+  EXPECT_TRUE(WaitForScreen(list)) << ScreenText();
+
+  // The section view over the list: both are drawn again for each size.
+  Key("Down");
+  Key("Enter");
+  ASSERT_TRUE(WaitForText("Abschnitt: [ZWEI]")) << ScreenText();
+  const std::vector<std::string> section = ScreenRows(25);
+  EXPECT_EQ(Cells(section[23], 8, 22), "╘ ESC = Zurück ");
+  EXPECT_NE(section[24].find("Zeile 1 von 32"), std::string::npos) << section[24];
+  Resize(60, 15);
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) {
+    return Cells(r[13], 8, 22) == "╘ ESC = Zurück " && Cells(r[3], 8, 9) == "╒═" && Cells(r[4], 9, 14) == "[Zwei]" &&
+           Cells(r[12], 8, 12) == "│b8=8" && r[14].rfind(" Nur Ansicht:", 0) == 0 && Cells(r[2], 2, 4) == "╒═╡";
+  })) << ScreenText();
+  Resize(80, 25);
+  EXPECT_TRUE(WaitForScreen(section)) << ScreenText();
+  // Leaving the section after a change of size shows the list as it was.
+  Resize(60, 15);
+  ASSERT_TRUE(WaitForText("╘ ESC = Zurück")) << ScreenText();
+  Resize(80, 25);
+  ASSERT_TRUE(WaitForScreen(section)) << ScreenText();
+  Key("Escape");
+  EXPECT_TRUE(WaitForScreen(list)) << ScreenText();
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(TerminalTest, WideAndCombiningCharactersLeaveFrameAndScrollBarInPlace) {
+  std::string ini = "[Breit]\n";
+  ini += "CJK=\xE6\xBC\xA2\xE5\xAD\x97\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n";           // 漢字テスト
+  ini += "Emoji=\xF0\x9F\x98\x80\xF0\x9F\x98\x83 ok\n";                                  // 😀😃
+  ini += "Akzent=e\xCC\x81" "e\xCC\x88" "a\xCC\x83\n";                                   // e + combining marks
+  ini += "Lang=";
+  for (int i = 0; i < 40; ++i) ini += "\xE6\xBC\xA2";                                     // wider than the window
+  ini += "\n";
+  for (int i = 1; i <= 30; ++i) ini += "z" + std::to_string(i) + "=1\n";
+  dir_.write("TEST.INI", ini);
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForText("Datei : TEST.INI")) << ScreenText();
+  const std::vector<std::string> rows = Screen();
+  EXPECT_EQ(Cells(rows[4], 3, 11), "CJK=漢字テスト");
+  EXPECT_EQ(Cells(rows[6], 3, 15), "Akzent=e\xCC\x81" "e\xCC\x88" "a\xCC\x83");
+  for (int row = 4; row <= 23; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(AtColumn(rows[static_cast<std::size_t>(row - 1)], 2), "│");
+    const std::string bar = AtColumn(rows[static_cast<std::size_t>(row - 1)], 78);
+    EXPECT_TRUE(bar == "▒" || bar == "■" || bar == "↓" || bar == "≡") << rows[static_cast<std::size_t>(row - 1)];
+    EXPECT_EQ(AtColumn(rows[static_cast<std::size_t>(row - 1)], 79), "▒");
+  }
+  // The line wider than the window is cut before its last double-width character would cross the frame.
+  EXPECT_EQ(AtColumn(rows[7], 77), " ");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(TerminalTest, EveryTerminalTypeShowsTheViewWithoutPaddingAndGetsItsScreenBack) {
+  struct Case {
+    const char* term;
+    bool alternateScreen;
+  };
+  const std::vector<Case> cases = {
+      {"xterm-256color", true}, {"screen", true}, {"tmux-256color", true}, {"linux", false}, {"vt100", false},
+  };
+  dir_.write("TEST.INI", NumberedLines(1000, 4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    StartShell({{"TERM", c.term}});
+    RunQuendal("TEST.INI VI");
+    ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
+    Key("End");
+    ASSERT_TRUE(WaitForPage("Zeile 0981", "Zeile 1000")) << ScreenText();
+    std::vector<std::string> rows = Screen();
+    EXPECT_EQ(ScreenText().find("$<"), std::string::npos) << ScreenText();
+    EXPECT_EQ(Cells(rows[2], 1, 4), "▒╒═╡");
+    EXPECT_EQ(Cells(rows[22], 78, 80), "≡▒▒");
+    EXPECT_EQ(Cells(rows[23], 2, 14), "╘ ESC = Ende ");
+    Key("Escape");
+    if (c.alternateScreen) {
+      ExpectTerminalRestored("ENDE:0");
+    } else {
+      // Without an alternate screen the view is cleared away.
+      ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+      EXPECT_EQ(ScreenText().find("\xE2\x96\x92"), std::string::npos) << ScreenText();
+    }
+    EXPECT_EQ(ScreenText().find("$<"), std::string::npos) << ScreenText();
+  }
+}
+
+TEST_F(TerminalTest, SearchFindsNextMissesAndCancelsInSmallAndHugeFiles) {
+  struct Case {
+    const char* name;
+    int width;   // digits of the line numbers
+    int lines;
+  };
+  const std::vector<Case> cases = {{"1,000 lines", 4, 1000}, {"1,000,000 lines", 7, 1000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.path() / "TEST.INI");
+    if (c.lines == 1000000) {
+      LinkMillionLineFile();
+    } else {
+      dir_.write("TEST.INI", NumberedLines(c.lines, c.width));
+    }
+    const int hit = c.lines / 2;
+    const auto at = [&](int line) { return "Zeile " + std::to_string(line) + " von " + std::to_string(c.lines); };
+    StartShell();
+    RunQuendal("TEST.INI VI");
+    ASSERT_TRUE(WaitForPage(Numbered(1, c.width), Numbered(20, c.width), 60s)) << ScreenText();
+    EXPECT_NE(Screen()[24].find(at(1)), std::string::npos);
+    // The first hit: "zeile 05" first holds in the middle line, in any case.
+    Key("/");
+    Keys("zeile 05");
+    ASSERT_TRUE(WaitForText(" Suche: zeile 05")) << ScreenText();
+    Key("Enter");
+    ASSERT_TRUE(WaitForPage(Numbered(hit, c.width), Numbered(hit + 19, c.width), 10s)) << ScreenText();
+    EXPECT_NE(Screen()[24].find(at(hit)), std::string::npos) << Screen()[24];
+    // The next one with n.
+    Key("n");
+    ASSERT_TRUE(WaitForPage(Numbered(hit + 1, c.width), Numbered(hit + 20, c.width), 10s)) << ScreenText();
+    // A miss leaves the view where it was.
+    Key("/");
+    Keys("fehlt");
+    Key("Enter");
+    ASSERT_TRUE(WaitForText("nicht gefunden", 10s)) << ScreenText();
+    EXPECT_EQ(Cells(Screen()[3], 3, 2 + c.width + 6), Numbered(hit + 1, c.width));
+    // Escape in the prompt gives up; the position is shown again.
+    Key("/");
+    Keys("abc");
+    ASSERT_TRUE(WaitForText(" Suche: abc")) << ScreenText();
+    Key("Escape");
+    ASSERT_TRUE(WaitForText(at(hit + 1))) << ScreenText();
+    EXPECT_TRUE(AlternateScreenOn());
+    Key("Escape");
+    ExpectTerminalRestored("ENDE:0");
+  }
 }
 
 }  // namespace
