@@ -57,7 +57,7 @@ const std::array<std::string, kHelpLineCount> kHelp = {
     "           ~XX~ = Aus INI-Datei unn\x94tige Leerzeilen entfernen",
     "           ~VI~ = INI-Datei einsehen, keine Parameter",
     "           ~V2~ = INI-Datei \x81" "ber Sektionen einsehen, keine Parameter",
-    "",
+    "                Suchen: ~/~ oder ~F7~, weitersuchen: ~n~ oder ~F3~",
     "           Parameter m\x81ssen in Anf\x81hrungszeichen eingeschlossen sein",
     "           z.B. \"[MS Word 2.0]\"",
     "",
@@ -133,6 +133,8 @@ void ShowSyntax() {
                     "Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
   xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
                         "        QUENDAL ? zeigt weitere Informationen an.");
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
+                        "        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.");
   State.lastErrorNumber = error::kSyntaxShown;
   throw platform::ProgramExit{error::kSyntaxShown};
 }

@@ -13,6 +13,7 @@ using e2e::TempDir;
 
 const std::string kSyntax1 = "Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]";
 const std::string kSyntax2 = "        QUENDAL ? zeigt weitere Informationen an.";
+const std::string kSyntax3 = "        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.";
 const std::regex kLogLine(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d .*)");
 
 std::vector<std::string> FileLines(const std::string& bytes) { return Lines("x\n\n" + bytes); }
@@ -29,12 +30,13 @@ TEST(Foundation, NoWordsShowsBannerAndSyntax) {
   EXPECT_EQ(r.exitCode, 50);
   std::vector<std::string> all;
   for (auto& l : Lines("a\nb\n" + r.out)) all.push_back(l);
-  ASSERT_EQ(all.size(), 4u) << r.out;
+  ASSERT_EQ(all.size(), 5u) << r.out;
   EXPECT_NE(all[0].find("Quendal"), std::string::npos);
   EXPECT_NE(all[0].find("1.44"), std::string::npos);
   EXPECT_EQ(all[1], "");
   EXPECT_EQ(all[2], kSyntax1);
   EXPECT_EQ(all[3], kSyntax2);
+  EXPECT_EQ(all[4], kSyntax3);
   EXPECT_TRUE(IsCleanText(r.out));
   EXPECT_TRUE(dir.list().empty());
 }

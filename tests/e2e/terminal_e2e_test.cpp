@@ -349,6 +349,7 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   ASSERT_EQ(lines.size(), 160u);
   EXPECT_EQ(lines[2], "Syntax: QUENDAL [@]INI-Datei [Kommando] [Paramter1]..[Paramter9] [Optionen]");
   EXPECT_EQ(lines[79], "\f");
+  EXPECT_EQ(lines[38], "                Suchen: / oder F7, weitersuchen: n oder F3");
 
   Key("Escape");
   ExpectTerminalRestored("ENDE:51");
