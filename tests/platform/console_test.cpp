@@ -165,6 +165,55 @@ TEST_F(ConsoleTest, FullScreenUsesTheAlternateScreenAndGivesTheTerminalBack) {
   EXPECT_EQ(out_, "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1049l\x1b[23;0;0t");
 }
 
+TEST_F(ConsoleTest, PaddingOfTheTerminalEntryNeverReachesTheScreen) {
+  // vt100 asks for delays such as "$<5>" in cup, clear, el and sgr0.
+  testworld::ScopedEnv term{"TERM", "vt100"};
+  console::CaptureForTests(Sink::Terminal, &out_, 2);
+  Put(U"zeile");
+  console::TtyRestartLine();
+  console::BeginFullScreen();
+  std::vector<console::Cell> cells(160, console::Cell{U' ', 0x70});
+  console::Present(cells, 2, 1, 1, true);
+  console::EndFullScreen();
+  console::Shutdown();
+  EXPECT_EQ(out_.find("$<"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("\x1b[H\x1b[J"), std::string::npos) << "the clear itself is sent";
+  EXPECT_NE(out_.find("\x1b[1;1H"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, CellWidthsComeFromTheCLibrary) {
+  struct Case {
+    char32_t ch;
+    int width;
+  };
+  const std::vector<Case> cases = {
+      {U'a', 1}, {U'ä', 1}, {U'▒', 1}, {U'☺', 1}, {U'\x07', 1},        // controls show a stand-in
+      {U'漢', 2}, {U'テ', 2}, {U'😀', 2}, {U'\u0301', 0}, {U'\u200B', 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.ch));
+    EXPECT_EQ(console::CellWidth(c.ch), c.width);
+  }
+}
+
+TEST_F(ConsoleTest, DoubleWidthCharactersTakeTwoCellsAndTheEdgeCutsThem) {
+  console::CaptureForTests(Sink::Terminal, &out_, 1);
+  console::BeginFullScreen();
+  std::vector<console::Cell> cells(80, console::Cell{U' ', 0x07});
+  cells[0] = {U'漢', 0x07};
+  cells[1] = {console::kWideTail, 0x07};
+  cells[2] = {U'e', 0x07, {U'\u0301', 0}};
+  cells[3] = {U'x', 0x07};
+  cells[79] = {U'字', 0x07};   // no right half: shown as a blank
+  out_.clear();
+  console::Present(cells, 1, 1, 1, true);
+  // One move to the start: the wide glyph advances the cursor over both cells.
+  EXPECT_NE(out_.find("\xE6\xBC\xA2" "e\xCC\x81x"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("\x1b[1;3H"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("\x1b[1;4H"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("\xE5\xAD\x97"), std::string::npos);
+}
+
 TEST_F(ConsoleTest, WithoutColoursTheFullScreenShowsBackgroundsReversed) {
   testworld::ScopedEnv noColour{"NO_COLOR", "1"};
   console::CaptureForTests(Sink::Terminal, &out_, 1);
