@@ -67,6 +67,15 @@ void BrowseHelp() {
   xSBox::SetBoxHelpLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
                         " #\x1E#\x1F $BILD\x1E BILD\x1F% Zeile wechseln, Onlinehilfe $d%rucken, $ESC% zum Beenden ");
   const xSBox::ItemTextFunction helpLine = [](std::int32_t i) { return HelpLinePadded(i); };
+  // After a change of size: the cleared screen with the banner, and the
+  // window as high as the new screen allows; the box then draws itself.
+  const xCrt::RepaintScope background([window] {
+    xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
+    xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+    xCrt::ClearConsole();
+    ShowBanner();
+    xWin::xSetWinKoord(xWin::kHeight, window, std::clamp(xCrt::ScreenRows() - 3, 2, 22));
+  });
   do {
     xSBox::ListBrowse(window, 1, kHelpLineCount, helpLine);
     if (xConvert::UpCaseChar(xKeyb::LastKey()) == 'D') PrintHelpText();

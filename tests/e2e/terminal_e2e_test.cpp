@@ -351,6 +351,14 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   EXPECT_EQ(lines[79], "\f");
   EXPECT_EQ(lines[38], "                Suchen: / oder F7, weitersuchen: n oder F3");
 
+  // A change of size draws the banner and the box again for each size.
+  const std::vector<std::string> full = ScreenRows(25);
+  Resize(70, 15);
+  EXPECT_TRUE(WaitFor([](const std::vector<std::string>& r) {
+    return r[0].rfind(" Quendal 1.44", 0) == 0 && Cells(r[14], 1, 5) == "╘ ▲▼ " && Cells(r[2], 1, 3) == "╒═╡";
+  })) << ScreenText();
+  Resize(80, 25);
+  EXPECT_TRUE(WaitForScreen(full)) << ScreenText();
   Key("Escape");
   ExpectTerminalRestored("ENDE:51");
   const std::string text = ScreenText();
