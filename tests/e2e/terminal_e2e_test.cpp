@@ -157,6 +157,18 @@ class TerminalTest : public ::testing::Test {
     return lines;
   }
 
+  // The screen once two captures in a row agree: drawing has finished.
+  std::vector<std::string> SettledScreen(int rows = 25) {
+    std::vector<std::string> last = ScreenRows(rows);
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(30ms);
+      std::vector<std::string> now = ScreenRows(rows);
+      if (now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+
   // Waits until the screen (of `rows` rows) is exactly `expected`.
   bool WaitForScreen(const std::vector<std::string>& expected, std::chrono::milliseconds timeout = 5000ms) {
     const auto end = Clock::now() + timeout;
@@ -325,6 +337,14 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   ASSERT_TRUE(WaitForText("Onlinehilfe")) << ScreenText();
   EXPECT_TRUE(AlternateScreenOn());
   EXPECT_NE(Screen()[4].find("Syntax: QUENDAL [@]INI-Datei"), std::string::npos);
+  // A change of size draws the banner and the box again for each size.
+  const std::vector<std::string> full = SettledScreen();
+  Resize(70, 15);
+  EXPECT_TRUE(WaitFor([](const std::vector<std::string>& r) {
+    return r[0].rfind(" Quendal 1.44", 0) == 0 && Cells(r[14], 1, 5) == "╘ ▲▼ " && Cells(r[2], 1, 3) == "╒═╡";
+  })) << ScreenText();
+  Resize(80, 25);
+  EXPECT_TRUE(WaitForScreen(full)) << ScreenText();
 
   const auto printouts = [this] {
     const std::string printed = dir_.exists("DRUCK.TXT") ? dir_.read("DRUCK.TXT") : "";
@@ -351,14 +371,6 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   EXPECT_EQ(lines[79], "\f");
   EXPECT_EQ(lines[38], "                Suchen: / oder F7, weitersuchen: n oder F3");
 
-  // A change of size draws the banner and the box again for each size.
-  const std::vector<std::string> full = ScreenRows(25);
-  Resize(70, 15);
-  EXPECT_TRUE(WaitFor([](const std::vector<std::string>& r) {
-    return r[0].rfind(" Quendal 1.44", 0) == 0 && Cells(r[14], 1, 5) == "╘ ▲▼ " && Cells(r[2], 1, 3) == "╒═╡";
-  })) << ScreenText();
-  Resize(80, 25);
-  EXPECT_TRUE(WaitForScreen(full)) << ScreenText();
   Key("Escape");
   ExpectTerminalRestored("ENDE:51");
   const std::string text = ScreenText();
@@ -458,7 +470,7 @@ TEST_F(TerminalTest, ViewerFollowsTheTerminalSmallerAndBack) {
   ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
   Key("NPage");
   ASSERT_TRUE(WaitForPage("Zeile 0020", "Zeile 0039")) << ScreenText();
-  const std::vector<std::string> full = ScreenRows(25);
+  const std::vector<std::string> full = SettledScreen();
 
   // 60 x 15: ten lines from the same top line, the frame, help line and status
   // line on their rows, everything cut at the new edge.
@@ -482,7 +494,7 @@ TEST_F(TerminalTest, SectionViewsFollowTheTerminalSmallerAndBack) {
   StartShell();
   RunQuendal("TEST.INI V2");
   ASSERT_TRUE(WaitForText("Abschnitte aus Datei: TEST.INI")) << ScreenText();
-  const std::vector<std::string> list = ScreenRows(25);
+  const std::vector<std::string> list = SettledScreen();
   Resize(60, 15);
   ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) { return r[14].rfind(" Nur Ansicht:", 0) == 0; }))
       << ScreenText();
@@ -493,7 +505,7 @@ TEST_F(TerminalTest, SectionViewsFollowTheTerminalSmallerAndBack) {
   Key("Down");
   Key("Enter");
   ASSERT_TRUE(WaitForText("Abschnitt: [ZWEI]")) << ScreenText();
-  const std::vector<std::string> section = ScreenRows(25);
+  const std::vector<std::string> section = SettledScreen();
   EXPECT_EQ(Cells(section[23], 8, 22), "╘ ESC = Zurück ");
   EXPECT_NE(section[24].find("Zeile 1 von 32"), std::string::npos) << section[24];
   Resize(60, 15);
