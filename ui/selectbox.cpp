@@ -600,6 +600,8 @@ void ResetSelectBox() {
   box = BoxState{};
   search = BrowseSearch{};
   lastSearch.clear();
+  lastRun = Run{};
+  lastItemText = nullptr;
 }
 
 void SetBoxSearch(BrowseSearch s) { search = std::move(s); }
