@@ -49,5 +49,7 @@ run QUENDAL_ENV="$work/job.env" quendal WIN.INI ZXE '[intl]' 'iCountry=?' >out.t
   || { cat out.txt; fail "ZXE exit status $?"; }
 imported=$(run QUENDAL_ENV="$work/job.env" sh -c 'eval "$(quendal-env)" && printf %s "$ICOUNTRY"')
 [[ $imported == 49 ]] || fail "imported ICOUNTRY is '$imported', not 49"
+imported=$(run QUENDAL_ENV="$work/job.env" sh -c 'eval "$(quendal-env --prefix SETUP_)" && printf %s "$SETUP_ICOUNTRY"')
+[[ $imported == 49 ]] || fail "imported SETUP_ICOUNTRY is '$imported', not 49"
 
 echo "install: installed into $prefix and ran the example"

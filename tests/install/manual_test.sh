@@ -115,6 +115,7 @@ message() {
   dir=$(mktemp -d)
   printf '[a]\r\nx=1\r\n\r\n[c]\r\ny=2\r\n' >"$dir/a.ini"
   cp "$dir/a.ini" "$dir/ro.ini" && chmod 444 "$dir/ro.ini"
+  mkfifo "$dir/fifo.ini"
   : >"$dir/t.txt"
   local out code
   out=$(cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$dir" LANG=C.UTF-8 "${vars[@]}" "$quendal" "$@" </dev/null 2>&1)
@@ -130,6 +131,7 @@ message() {
 }
 
 message 12 'Fehler: Datei: NOFILE.INI nicht gefunden.' 'Datei: NAME nicht gefunden.' -- nofile.ini ZA '[a]' x=1
+message 13 'Fehler: Datei: fifo.ini ist keine reguläre Datei.' 'Datei: name ist keine reguläre Datei.' -- fifo.ini ZA '[a]' x=1
 message 21 'Fehler: Datei: NOFILE.TXT nicht gefunden.' 'Datei: NAME nicht gefunden.' -- a.ini BA @nofile.txt
 message 11 'Fehler: Datei: ro.ini ist Schreibgeschützt.' 'Datei: name ist Schreibgeschützt.' -- ro.ini ZA '[a]' x=1
 message 99 'Kein gültiges Kommando angegeben "QQ"' 'Kein gültiges Kommando angegeben' -- a.ini QQ
