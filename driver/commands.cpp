@@ -79,9 +79,7 @@ void ExecuteCommand() {
     ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", error::kReadOnly);
     return;
   }
-  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
-  if (!Options.quiet && !Options.quietPlus)
-    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $" + ini + "% ");
+  BeginFileStatus(ini);
   if (!(FreeSpace > 512000)) {
     ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", error::kNoSpace);
     return;

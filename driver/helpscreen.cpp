@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
@@ -25,12 +26,11 @@ constexpr int kNoPromptWindow = 0;
 constexpr int kEffectsOff = 102;
 
 void WriteClosingLines() {
-  const int n = xCrt::LightGrey, b = xCrt::Black, h = xCrt::White;
-  xCrt::WriteMarkedLine(n, b, h, "Der Autor lehnt jegliche - explizite und implizierte - Haftung f\x81r");
-  xCrt::WriteMarkedLine(n, b, h, "diese Software ab. Siehe auch die Lizenzbestimmungen in $QUENDAL.TXT%\r\n");
-  xCrt::WriteMarkedLine(n, b, h, "F\x81r weitere Informationen lesen Sie die beiliegende Dokumentation $QUENDAL.TXT%");
-  xCrt::WriteMarkedLine(n, b, h, "oder kontaktieren Sie:\r\n");
-  for (int i = 1; i <= 5; ++i) xCrt::WriteMarkedLine(n, b, h, ContactLine(i));
+  WriteHighlightedLine("Der Autor lehnt jegliche - explizite und implizierte - Haftung f\x81r");
+  WriteHighlightedLine("diese Software ab. Siehe auch die Lizenzbestimmungen in $QUENDAL.TXT%\r\n");
+  WriteHighlightedLine("F\x81r weitere Informationen lesen Sie die beiliegende Dokumentation $QUENDAL.TXT%");
+  WriteHighlightedLine("oder kontaktieren Sie:\r\n");
+  for (int i = 1; i <= 5; ++i) WriteHighlightedLine(ContactLine(i));
 }
 
 // The whole help text, not only the page on the screen; the printer gets what

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run/messages.h"
 #include "run/runstate.h"
-#include "screen/screen.h"
 #include "support/cp437.h"
 #include "support/log.h"
 #include "support/strings.h"
@@ -59,7 +59,7 @@ void Log(int, const std::string& token) {
   std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);
   xLog::logEnabled = true;
   xLog::xOpenLog(name);
-  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, "Schreibe Ausgaben in Datei: $" + name + "%");
+  WriteHighlightedLine("Schreibe Ausgaben in Datei: $" + name + "%");
 }
 
 // At most one rule fits a token: no whole token starts with the two

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/errors.h"
+#include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 
@@ -129,12 +130,9 @@ void ShowBanner() {
 }
 
 void ShowSyntax() {
-  xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White,
-                    "Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
-  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
-                        "        QUENDAL ? zeigt weitere Informationen an.");
-  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
-                        "        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.");
+  WriteHighlighted("Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
+  WriteHighlightedLine("        QUENDAL ? zeigt weitere Informationen an.");
+  WriteHighlightedLine("        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.");
   State.lastErrorNumber = error::kSyntaxShown;
   throw platform::ProgramExit{error::kSyntaxShown};
 }

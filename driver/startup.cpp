@@ -34,7 +34,7 @@ namespace driver {
 
 namespace {
 
-const int kNormal = xCrt::LightGrey, kBack = xCrt::Black, kHigh = xCrt::White;
+const int kNormal = xCrt::LightGrey, kBack = xCrt::Black;
 
 // The call line as one text: words joined by blanks, a word holding a blank
 // in quotes, so that tokenizing it gives the same words back.
@@ -63,7 +63,7 @@ bool SetUpWorkFiles() {
   if (!xDos::DirExists(temp)) {
     ShowWarningLine("Warnung: TEMP-Verzeichnis " + temp + " ist nicht vorhanden !");
     xCrt::WriteText("\a");
-    xCrt::WriteMarked(kNormal, kBack, kHigh, "\r\n*** Programm Abbruch ***\r\n");
+    WriteHighlighted("\r\n*** Programm Abbruch ***\r\n");
     return false;
   }
   if (temp.back() != '\\' && temp.back() != '/') temp += '/';
@@ -112,7 +112,7 @@ void WriteRunSummary() {
   xCrt::SetColours(kNormal, kBack);
   xCrt::WriteText(std::string("Laufzeit: ") + seconds + " s");
   xCrt::WriteLineEnd();
-  xCrt::WriteMarked(kNormal, kBack, kHigh, "\r\n*** Programm Ende ***\r\n");
+  WriteHighlighted("\r\n*** Programm Ende ***\r\n");
 }
 
 void Run(int argc, char** argv) {

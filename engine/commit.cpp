@@ -8,7 +8,6 @@
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
-#include "screen/screen.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 
@@ -149,11 +148,8 @@ void AppendSectionAndReload() {
   driver::OutWrite(section);
   driver::OutWrite(lineEnd);
   CommitTemp();
-  if (!driver::Options.quiet && !driver::Options.quietPlus) {
-    // Back onto the status line of the file, which the reload completes anew.
-    xCrt::GotoXY(1, xCrt::WhereY() - 1);
-    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, "Bearbeite Datei: $" + ini + "% ");
-  }
+  // Back onto the status line of the file, which the reload completes anew.
+  driver::BeginFileStatusAgain(ini);
   LoadIniDocument();
   driver::ShowInfo("Abschnitt: $" + section + "% angehangen.");
 }

@@ -9,7 +9,6 @@
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"
-#include "screen/screen.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 
@@ -21,16 +20,6 @@ MatchTable MatchList;
 namespace {
 
 constexpr std::string_view kWholeFileParameter = "????";
-
-bool Talkative() { return !driver::Options.quiet && !driver::Options.quietPlus; }
-
-void WriteStatus(const std::string& text, bool endLine) {
-  if (!Talkative()) return;
-  if (endLine)
-    xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
-  else
-    xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
-}
 
 // Section names are identified by their first 60 characters, upper-cased.
 std::string SectionKey(std::string_view text) {
@@ -60,7 +49,7 @@ void LoadIniDocument() {
   MatchList.MatchCount = 0;
   MatchList.Entries.resize(1);
   const std::int32_t lines = xText::LineCount();
-  WriteStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
+  driver::ContinueFileStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
 
   xText::OpenTextBase();
   SectionIndex.Count = 0;
@@ -72,7 +61,7 @@ void LoadIniDocument() {
     whole.LastLine = lines < 1 ? 1 : lines;
     SectionIndex.Entries.push_back(whole);
     SectionIndex.Count = 1;
-    WriteStatus(" ohne Abschnitte", true);
+    driver::ContinueFileStatus(" ohne Abschnitte", true);
     xText::CloseTextBase();
     return;
   }
@@ -94,7 +83,7 @@ void LoadIniDocument() {
     ++SectionIndex.Count;
   }
   if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = lines;
-  WriteStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
+  driver::ContinueFileStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
   xText::CloseTextBase();
 }
 

@@ -10,7 +10,6 @@
 #include "platform/process.h"
 #include "run/messages.h"
 #include "run/runstate.h"
-#include "screen/screen.h"
 #include "support/strings.h"
 
 namespace engine {
@@ -52,13 +51,11 @@ std::string ShellInterpreter() {
 }
 
 void EchoText() {
-  xCrt::RestartLine();
   std::string text = TextAfterEquals(driver::Token(1));
   for (int i = 2; i <= driver::kTokenCount; ++i) text += " " + driver::Token(i);
   // Straight to the screen, not through the message routes: shown under /Q
   // as well, and never logged.
-  xCrt::WriteText(xConvert::Cut255(text));
-  xCrt::WriteLineEnd();
+  driver::ShowLineUnrouted(xConvert::Cut255(text));
 }
 
 void DelaySeconds() {
@@ -68,13 +65,13 @@ void DelaySeconds() {
     driver::WaitAnyKey();
     return;
   }
-  xCrt::RestartLine();
+  driver::RestartScreenLine();
   for (int i = 0; i < seconds; ++i) {
     // One dot per second, drawn like a progress bar: plain output leaves it out.
-    xCrt::DrawTextAt(xCrt::WhereX(), xCrt::WhereY(), "\xF9");
+    driver::DrawProgressMark("\xF9");
     platform::SleepMilliseconds(1000);
   }
-  xCrt::RestartLine();
+  driver::RestartScreenLine();
 }
 
 void BeepCommand() {

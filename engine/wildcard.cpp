@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "run/messages.h"
 #include "run/runstate.h"
-#include "screen/screen.h"
 #include "support/cp437.h"
 #include "support/strings.h"
 
@@ -240,7 +240,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
   const bool result = WildcardMatchWith(pattern, text, std::string_view(driver::Options.wildcardFirst),
                                         std::string_view(driver::Options.wildcardSecond), &faulty);
   // Straight to the screen, not through the message routes, so /Q shows it too.
-  if (faulty) xCrt::WriteText(std::string(kFaultyPattern) + "\x07\r\n");
+  if (faulty) driver::WriteUnrouted(std::string(kFaultyPattern) + "\x07\r\n");
   return result;
 }
 

@@ -10,6 +10,8 @@ namespace driver {
 
 namespace {
 
+bool Talkative() { return !Options.quiet && !Options.quietPlus; }
+
 std::string WithoutMarks(const std::string& text) {
   return xConvert::RemoveChar(xConvert::RemoveChar(text, '$'), '%');
 }
@@ -26,13 +28,12 @@ void SetErrorNumber(int number) { State.lastErrorNumber = static_cast<std::uint1
 
 void ShowInfo(const std::string& message) {
   const std::string text = xConvert::Cut255(message);   // a message is at most 255 bytes
-  if (!Options.quiet && !Options.quietPlus) xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
+  if (Talkative()) WriteHighlightedLine(text);
   if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
 void ShowNotice(const std::string& message) {
-  if (!Options.quiet && !Options.quietPlus)
-    xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, xConvert::Cut255(message));
+  if (Talkative()) WriteHighlightedLine(xConvert::Cut255(message));
 }
 
 void ReportError(int kind, const std::string& text, int number) {
@@ -99,5 +100,41 @@ void WriteErrorRecord(const std::string& text) {
   if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
+void WriteHighlighted(const std::string& text) { xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, text); }
+
+void WriteHighlightedLine(const std::string& text) {
+  xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
+}
+
+void BeginFileStatus(const std::string& ini) {
+  xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
+  if (Talkative()) WriteHighlighted("Bearbeite Datei: $" + ini + "% ");
+}
+
+void ContinueFileStatus(const std::string& text, bool endLine) {
+  if (!Talkative()) return;
+  if (endLine)
+    WriteHighlightedLine(text);
+  else
+    WriteHighlighted(text);
+}
+
+void BeginFileStatusAgain(const std::string& ini) {
+  if (!Talkative()) return;
+  xCrt::GotoXY(1, xCrt::WhereY() - 1);
+  WriteHighlighted("Bearbeite Datei: $" + ini + "% ");
+}
+
+void ShowLineUnrouted(const std::string& text) {
+  xCrt::RestartLine();
+  xCrt::WriteText(text);
+  xCrt::WriteLineEnd();
+}
+
+void WriteUnrouted(const std::string& text) { xCrt::WriteText(text); }
+
+void RestartScreenLine() { xCrt::RestartLine(); }
+
+void DrawProgressMark(const std::string& mark) { xCrt::DrawTextAt(xCrt::WhereX(), xCrt::WhereY(), mark); }
 
 }  // namespace driver

@@ -1,6 +1,8 @@
-// The message routes: information, errors, warning lines and the record sink
-// shared by the two error routes. They follow /Q, /Q+, /T and the batch force
-// override, and keep the run's last error number.
+// The message routes: information, errors, warning lines, the record sink
+// shared by the two error routes, the status line of the INI file in work and
+// the output past the routes. They follow /Q, /Q+, /T and the batch force
+// override, and keep the run's last error number. Layers above the screen
+// report through them and draw nothing themselves.
 #pragma once
 
 #include <string>
@@ -29,5 +31,26 @@ void WriteErrorRecord(const std::string& text);
 void SetErrorNumber(int number);     // lastErrorNumber := number
 // Shows the key prompt, waits for a key and blanks the prompt.
 void WaitAnyKey();
+
+// Message text in the message colours: light grey on black, the parts
+// between "$" and "%" in white.
+void WriteHighlighted(const std::string& text);
+void WriteHighlightedLine(const std::string& text);
+
+// The status line of the INI file in work, not shown under /Q and /Q+:
+// "Bearbeite Datei: NAME ", which the load of the file goes on with.
+void BeginFileStatus(const std::string& ini);
+void ContinueFileStatus(const std::string& text, bool endLine);
+// Back onto the row above to begin the line again, for a reload whose load
+// completes it anew.
+void BeginFileStatusAgain(const std::string& ini);
+
+// Output past the routes: shown under /Q and /Q+ as well, and never logged
+// (the pseudo-commands' texts, a faulty wildcard pattern).
+void ShowLineUnrouted(const std::string& text);   // a line of its own
+void WriteUnrouted(const std::string& text);      // at the cursor, as it is
+void RestartScreenLine();
+// A mark at the cursor drawn like a progress bar: plain output leaves it out.
+void DrawProgressMark(const std::string& mark);
 
 }  // namespace driver

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when an include points up the layers. A file in a layer folder, or in
 # the matching tests/ folder, may include headers of its own layer and of the
-# layers below it; tests/e2e includes only its own harness.
+# layers below it; tests/e2e includes only its own harness. The engine draws
+# nothing itself: it reports through the message routes of run/, so engine/
+# includes nothing of screen/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 layers=(platform support screen textstore run engine ui driver)
@@ -24,6 +26,11 @@ for dir in "${layers[@]}" e2e; do
       if [ "$dir" = e2e ]; then
         [ "$target" = e2e ] && continue
         echo "$file:$line: e2e tests run the binary, not the layers: $text"
+        status=1
+        continue
+      fi
+      if [ "$base" = engine ] && [ "$target" = screen ]; then
+        echo "$file:$line: engine draws through run/messages.h, not the screen: $text"
         status=1
         continue
       fi

@@ -148,4 +148,20 @@ TEST_F(MessagesTest, WarningLineSetsNinetyNineOnlyWhenUnset) {
   EXPECT_EQ(driver::State.lastErrorNumber, 42);
 }
 
+TEST_F(MessagesTest, FileStatusLineIsOneLineBegunAgainForAReloadAndSilentUnderQuiet) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "/Q" : "talkative");
+    Capture(Sink::Plain);
+    driver::Options.quiet = quiet;
+    driver::BeginFileStatus("W.INI");
+    driver::ContinueFileStatus("geladen.", true);
+    driver::BeginFileStatusAgain("W.INI");
+    driver::ContinueFileStatus("neu geladen.", true);
+    // The model holds what a terminal shows: the reload's line in place of the first.
+    const std::string screen = xCrt::DumpScreen();
+    EXPECT_EQ(screen.substr(0, screen.find('\n')), quiet ? "" : "Bearbeite Datei: W.INI neu geladen.");
+    EXPECT_EQ(out.empty(), quiet);
+  }
+}
+
 }  // namespace
