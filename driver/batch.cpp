@@ -1,5 +1,7 @@
 // Batch mode: every line of a control file is a call of its own, with the
 // pseudo-commands in between and, under /Q, a status bar of the progress.
+// Consecutive lines on one INI file form a group that changes a working copy,
+// so the file is replaced once per group rather than once per line.
 #include "driver/batch.h"
 
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include "driver/inilist.h"
 #include "driver/textlines.h"
 #include "engine/commandtable.h"
+#include "engine/commit.h"
+#include "engine/envblock.h"
 #include "run/envrefs.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -21,6 +25,7 @@ namespace driver {
 
 namespace {
 
+constexpr int kExportToEnvironment = 33;   // ZXE
 constexpr int kBarWidth = 40;
 constexpr unsigned char kBarEmpty = 176;
 constexpr unsigned char kBarFilled = 178;
@@ -103,6 +108,35 @@ class LineOptions {
   bool force_;
 };
 
+// Whether the line names the file `ini` in another role than its INI file: as
+// its block file or export target (with or without the leading character
+// that a file parameter drops, "@" or not) or as the ZXE block file.
+bool NamesFileElsewhere(const std::string& ini) {
+  if (State.commandCode == kExportToEnvironment) return xDos::IsSameFile(engine::MasterEnvironmentFile(), ini);
+  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  if (entry == nullptr || entry->fileToken == 0) return false;
+  const std::string& token = Token(entry->fileToken);
+  if (token.empty()) return false;
+  const std::string rest = xConvert::TrimRight(token.substr(1));
+  return xDos::IsSameFile(token, ini) || (!rest.empty() && xDos::IsSameFile(rest, ini));
+}
+
+// Decides, once the line is parsed, whether it goes on the current group,
+// ends it, or starts a new one. Lines that run no command on one INI file end
+// a group; so does a line on another file (by name) and one that reaches the
+// group's file in another role. A file that also takes the log's records is
+// never grouped, as those records would land in it between the lines.
+void PlaceInGroup() {
+  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  const bool onOneFile = State.fileMode == kOneIniFile && (entry == nullptr || entry->place == engine::Place::kCommand);
+  const std::string& ini = Token(1);
+  if (engine::InGroup() && (!onOneFile || engine::GroupFile() != ini || NamesFileElsewhere(ini)))
+    engine::EndGroup();
+  if (engine::InGroup() || !onOneFile || !xDos::FileExists(ini) || NamesFileElsewhere(ini)) return;
+  if (xDos::IsSameFile(ini, "QUENDAL.ERR") || xDos::IsSameFile(ini, xLog::LogFileName())) return;
+  engine::BeginGroup(ini);
+}
+
 void RunBatchLine(std::string line, const LineOptions& options) {
   options.BeforeLine();
   // Lines have no length limit, so neither has their expansion; each token is
@@ -113,10 +147,12 @@ void RunBatchLine(std::string line, const LineOptions& options) {
   // Neither parsed nor logged as a batch line.
   const std::string first = xConvert::UpperCase(Token(1));
   if (const engine::CommandEntry* p = engine::FindPseudoCommand(first, engine::Place::kControlFileOnly)) {
+    engine::EndGroup();
     p->handler();
     return;
   }
   ParseCommand();
+  PlaceInGroup();
   if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
   if (State.fileMode == kOneIniFile) {
     const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
@@ -149,6 +185,10 @@ void RunControlFile(const std::string& name) {
     Bar.total = xDos::FileSizeOf(name);
   }
 
+  // A run that ends inside a group leaves the group's file as it was.
+  struct GroupGuard {
+    ~GroupGuard() { engine::AbandonGroup(); }
+  } guard;
   TextLines lines(name);
   std::string line;
   while (lines.Next(line)) {
@@ -159,6 +199,7 @@ void RunControlFile(const std::string& name) {
     }
     if (Options.quiet && !Options.quietPlus) UpdateStatusBar();
   }
+  engine::EndGroup();
 
   if (Options.quiet) EraseStatusRow();
 }

@@ -72,9 +72,8 @@ void ConvertLineCase(CaseMode mode) {
       }
       ++ActionCount;
       const std::string converted = ConvertedText(mode, text);
-      // The line keeps its own line end. Only the file's last line can lack
-      // one, so no open line ever stands before this write.
-      driver::OutWrite(converted + LineEndOf(xText::ReadRawLine(n)));
+      // The line keeps its own line end.
+      WriteComposedLine(converted + LineEndOf(xText::ReadRawLine(n)));
       if (mode.key == LetterCase::kUnchanged) continue;
       if (wholeFile)
         Info("Zeile: " + Highlit(converted) + done + " (" + code + ")");

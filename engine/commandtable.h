@@ -29,6 +29,7 @@ struct CommandEntry {
   // It writes on the screen: in a control file it runs on its own and the
   // status bar starts again below its text.
   bool movesStatusBar = false;
+  int fileToken = 0;         // the token naming its block file or target, 0 for none
 };
 
 // The table in the order in which names are compared.

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "engine/inidoc.h"
+#include "platform/errors.h"
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
+#include "support/log.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 
@@ -21,6 +23,16 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // brings one first, so no two lines run together.
 bool lastLineOpen = false;
 
+// Unchanged lines are collected as one range and written when something else
+// comes, so a run of them, however it was handed in, is one copy.
+std::int32_t unchangedFirst = 1;
+std::int32_t unchangedLast = 0;   // empty while below unchangedFirst
+
+// Ranges from this size on are copied by the kernel, one copy instead of a
+// read and a write; smaller ones go through the output buffer, where a call
+// of their own would cost more than it saves.
+constexpr std::int64_t kKernelCopyFrom = 4 * 1024;
+
 void CloseOpenLine() {
   if (!lastLineOpen) return;
   driver::OutWrite(xText::FileLineEnd());
@@ -31,6 +43,37 @@ std::size_t ReadFull(xDos::InFile& in, char* buf, std::size_t n) {
   std::size_t got = 0;
   for (std::size_t r; got < n && (r = in.Read(buf + got, n - got)) > 0;) got += r;
   return got;
+}
+
+void ForgetUnchangedLines() {
+  unchangedFirst = 1;
+  unchangedLast = 0;
+}
+
+void WriteUnchangedLines() {
+  const std::int32_t first = unchangedFirst, last = unchangedLast;
+  ForgetUnchangedLines();
+  if (first > last) return;
+  const auto range = xText::RawLineRange(first, last);
+  if (!range) return;
+  CloseOpenLine();
+  // Ctrl-Z bytes must be dropped on the way, which only a read can do.
+  if (range->length >= kKernelCopyFrom && !xText::HoldsCtrlZ()) {
+    driver::OutCopyFrom(xText::TextFile(), static_cast<std::uint64_t>(range->offset),
+                        static_cast<std::uint64_t>(range->length));
+    lastLineOpen = !range->endsWithLineEnd;
+    return;
+  }
+  // Pieces end anywhere inside a line; only the last byte of all tells
+  // whether the range ended without a line end.
+  bool wrote = false;
+  char lastByte = 0;
+  xText::ReadRawLines(first, last, [&](std::string_view bytes) {
+    driver::OutWrite(bytes);
+    wrote = true;
+    lastByte = bytes.back();
+  });
+  if (wrote) lastLineOpen = lastByte != '\n';
 }
 
 // Whether text appended to the file would run into its last line. Trailing
@@ -101,7 +144,99 @@ void BeginTargetVersion(const std::string& target, bool appendToOld) {
   if (appendToOld && xDos::FileExists(target)) StartWithOldBytes(target);
 }
 
-void CommitTemp() { driver::OutCommit(); }
+namespace {
+
+// The batch group: its INI file (as named in token 1), the lock held for the
+// whole group and, once a command of the group changed it, the working copy
+// in the work-file directory that holds the group's state.
+struct Group {
+  bool active = false;
+  std::string ini;
+  xDos::FileLock lock;
+  std::string workingCopy;   // empty until the first change
+  std::string nextState;     // the work file being written, until its commit
+};
+Group group;
+
+// A fresh name for a work file of this run, beside the temporary file.
+std::string DrawWorkFileName() {
+  const std::string& temp = driver::TempFileName;
+  const std::size_t sep = temp.find_last_of("/\\");
+  const std::string dir = sep == std::string::npos ? std::string() : temp.substr(0, sep + 1);
+  return dir + "INI-" + xDos::RandomName(8) + ".WRK";
+}
+
+// Starts the new content of the INI file of token 1: inside a group the next
+// state of the working copy, a private work file that is never flushed;
+// otherwise a new version of the file itself.
+void StartNewIniContent() {
+  if (!group.active) {
+    driver::OutCreateVersion(driver::Token(1));
+    return;
+  }
+  // A name taken by somebody's entry is never touched: another is drawn.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::string name = DrawWorkFileName();
+    if (driver::OutCreateWork(name)) {
+      group.nextState = name;
+      return;
+    }
+  }
+  platform::RunTimeError(platform::kAccessDenied, "create", DrawWorkFileName());
+}
+
+}  // namespace
+
+void BeginGroup(const std::string& ini) {
+  EndGroup();
+  group.active = true;
+  group.ini = ini;
+  group.lock = LockForChange(ini);
+  xLog::HoldRecords();
+}
+
+void EndGroup() {
+  if (!group.active) return;
+  if (!group.workingCopy.empty()) xDos::CopyFile(group.workingCopy, group.ini);
+  AbandonGroup();   // the working copy has done its part
+  xLog::WriteHeldRecords();
+}
+
+void AbandonGroup() {
+  if (!group.nextState.empty()) xDos::DeleteFile(group.nextState);
+  if (!group.workingCopy.empty()) xDos::DeleteFile(group.workingCopy);
+  group.lock.Release();
+  group.active = false;
+  group.ini.clear();
+  group.workingCopy.clear();
+  group.nextState.clear();
+}
+
+bool InGroup() { return group.active; }
+
+const std::string& GroupFile() { return group.ini; }
+
+std::string IniSourceName() {
+  if (group.active && !group.workingCopy.empty()) return group.workingCopy;
+  return driver::Token(1);
+}
+
+void CommitTemp() {
+  driver::OutCommit();
+  if (group.nextState.empty()) return;
+  // Inside a group the change lands in the working copy only: no flush, no
+  // replace of the INI file until the group ends.
+  const std::string state = group.nextState;
+  group.nextState.clear();
+  for (int attempt = 0;; ++attempt) {
+    const bool own = !group.workingCopy.empty();
+    if (!own) group.workingCopy = DrawWorkFileName();
+    if (xDos::MoveWorkFile(state, group.workingCopy, own)) return;
+    // Somebody's entry has the name: draw another.
+    group.workingCopy.clear();
+    if (attempt == 50) platform::RunTimeError(platform::kAccessDenied, "rename", state);
+  }
+}
 
 std::string BackupName(std::string_view iniName) {
   const std::size_t sep = iniName.find_last_of("/\\");
@@ -132,7 +267,8 @@ void MakeBackup() {
   rules.followLinks = false;
   rules.refuseReadOnly = true;
   rules.metadataFrom = ini;
-  xDos::CopyFile(ini, backup, rules);
+  // Inside a group the content before this line is the working copy's.
+  xDos::CopyFile(IniSourceName(), backup, rules);
   driver::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
 
@@ -142,8 +278,9 @@ void AppendSectionAndReload() {
   const std::string& lineEnd = xText::FileLineEnd();
   // The leading line end closes a last line without one, or else leaves an
   // empty line before the new header.
-  driver::OutCreateVersion(ini);
-  StartWithOldBytes(ini);
+  const std::string source = IniSourceName();
+  StartNewIniContent();
+  StartWithOldBytes(source);
   driver::OutWrite(lineEnd);
   driver::OutWrite(section);
   driver::OutWrite(lineEnd);
@@ -156,53 +293,56 @@ void AppendSectionAndReload() {
 
 void BeginRewrite() {
   xText::OpenTextBase();
-  driver::OutCreateVersion(driver::Token(1));
+  StartNewIniContent();
   // The mark is no part of line 1, so it survives when line 1 is replaced or dropped.
   driver::OutWrite(xText::ByteOrderMark());
   lastLineOpen = false;
+  ForgetUnchangedLines();
 }
 
 void EndRewrite() {
+  WriteUnchangedLines();
   xText::CloseTextBase();
   CommitTemp();
 }
 
-void WriteRawLine(std::int32_t n) {
-  const std::string raw = xText::ReadRawLine(n);
-  if (raw.empty()) return;
-  CloseOpenLine();
-  driver::OutWrite(raw);
-  lastLineOpen = raw.back() != '\n';
-}
+void WriteRawLine(std::int32_t n) { WriteRawLines(n, n); }
 
 void WriteRawLines(std::int32_t first, std::int32_t last) {
-  // Pieces end anywhere inside a line; only the last byte of all tells
-  // whether the range ended without a line end.
-  bool wrote = false;
-  char lastByte = 0;
-  xText::ReadRawLines(first, last, [&](std::string_view bytes) {
-    CloseOpenLine();
-    driver::OutWrite(bytes);
-    wrote = true;
-    lastByte = bytes.back();
-  });
-  if (wrote) lastLineOpen = lastByte != '\n';
+  if (first > last) return;
+  if (unchangedFirst <= unchangedLast && first == unchangedLast + 1) {
+    unchangedLast = last;
+    return;
+  }
+  WriteUnchangedLines();
+  unchangedFirst = first;
+  unchangedLast = last;
 }
 
 void WriteNewLine(std::string_view text) {
+  WriteUnchangedLines();
   CloseOpenLine();
   driver::OutWrite(text);
   driver::OutWrite(xText::FileLineEnd());
 }
 
+void WriteComposedLine(std::string_view bytes) {
+  WriteUnchangedLines();
+  CloseOpenLine();
+  driver::OutWrite(bytes);
+  lastLineOpen = !bytes.empty() && bytes.back() != '\n';
+}
+
 void BeginAppend() {
-  const std::string& ini = driver::Token(1);
-  lastLineOpen = LastLineLacksLineEnd(ini);
-  driver::OutCreateVersion(ini);
-  StartWithOldBytes(ini);
+  const std::string source = IniSourceName();
+  lastLineOpen = LastLineLacksLineEnd(source);
+  ForgetUnchangedLines();
+  StartNewIniContent();
+  StartWithOldBytes(source);
 }
 
 void EndAppend() {
+  WriteUnchangedLines();
   CommitTemp();
   lastLineOpen = false;
 }

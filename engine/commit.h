@@ -44,8 +44,24 @@ void BeginTargetVersion(const std::string& target, bool appendToOld);
 
 // Puts the new version written since BeginRewrite, BeginAppend or
 // BeginTargetVersion in place of its file; any failure leaves the file as it
-// was and ends the run.
+// was and ends the run. Inside a batch group the new content of the INI file
+// becomes the group's working copy instead.
 void CommitTemp();
+
+// Batch groups: between BeginGroup and EndGroup the commands on the INI file
+// `ini` change a working copy of it, its lock is held, and the log holds back
+// its records. EndGroup replaces the file once with the working copy and then
+// writes the records; a run that ends before leaves the file as the group
+// found it and records nothing of the group. AbandonGroup drops the working
+// copy without a commit (the run unwinds).
+void BeginGroup(const std::string& ini);
+void EndGroup();
+void AbandonGroup();
+bool InGroup();
+const std::string& GroupFile();
+// The file to read for the INI file of token 1: the group's working copy once
+// a command of the group changed it, else the file itself.
+std::string IniSourceName();
 
 // The backup name of an INI file name: the first "." of its file-name part
 // counts; without one ".BAK" is added.
@@ -71,6 +87,9 @@ void WriteRawLine(std::int32_t n);
 void WriteRawLines(std::int32_t first, std::int32_t last);
 // Writes a line the command composed, ended with the file's line end.
 void WriteNewLine(std::string_view text);
+// Writes a line the command composed that brings its own line end (or none,
+// as the last line of a file may).
+void WriteComposedLine(std::string_view bytes);
 
 // Adding at the end. BeginAppend starts the new version with every byte of
 // the old file (copied by the kernel) and, when its last line lacks a line

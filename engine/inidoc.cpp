@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/commit.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -44,7 +45,7 @@ bool WholeFileMode() { return driver::Token(3) == kWholeFileParameter; }
 
 void LoadIniDocument() {
   xText::SetIndexFile(driver::IndexFileName);
-  xText::SetTextFile(driver::Token(1));
+  xText::SetTextFile(IniSourceName(), IniSourceName() != driver::Token(1));
   xText::BuildTextIndex();
   MatchList.MatchCount = 0;
   MatchList.Entries.resize(1);
@@ -69,7 +70,8 @@ void LoadIniDocument() {
   const bool netCfg = driver::Options.netCfgMode;
   for (std::int32_t n = 1; n <= lines; ++n) {
     // Most lines of a large file are no header: skip them without reading them out.
-    if (!netCfg && !xText::LineMayContain(n, '[')) continue;
+    if (!netCfg) n = xText::NextLineMayContain(n, '[');
+    if (n > lines) break;
     const std::string line = xText::ReadLine(n);
     if (line.empty() || !IsCandidate(line, netCfg)) continue;
     // TAB is no blank here: a TAB before "[" keeps the line from being a header.

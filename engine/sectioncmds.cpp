@@ -72,10 +72,8 @@ void ConvertSections(bool toUpper) {
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      // Only the file's last line can lack its line end, and nothing follows
-      // it, so the converted raw text can go out as it is.
       const std::string raw = xText::ReadRawLine(n);
-      driver::OutWrite(toUpper ? xConvert::UpperCase(raw) : xConvert::LowerCase(raw));
+      WriteComposedLine(toUpper ? xConvert::UpperCase(raw) : xConvert::LowerCase(raw));
     }
     Info("Abschnitt: " + Highlit(section.Name) + " in " + kind + " umgewandelt.");
     ++ActionCount;

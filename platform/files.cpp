@@ -7,6 +7,8 @@
 #include <fnmatch.h>
 #include <glob.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -178,6 +180,15 @@ std::size_t InFile::Read(void* buf, std::size_t n) {
   return ReadSome(fd_, buf, n, name_);
 }
 
+std::size_t InFile::ReadAt(void* buf, std::size_t n, std::uint64_t offset) {
+  if (fd_ < 0) RunTimeError(kFileNotOpen, "read", name_);
+  for (;;) {
+    const ssize_t got = pread(fd_, buf, n, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) RunTimeError(DosErrorFromErrno(errno, false), "read", name_);
+  }
+}
+
 void InFile::Seek(std::uint64_t offset) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "seek", name_);
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
@@ -229,6 +240,14 @@ bool OutFile::CreateExclusive(std::string_view name) {
 void OutFile::Write(const void* data, std::size_t n) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", name_);
   WriteAllOrFail(fd_, data, n, name_);
+}
+
+void OutFile::CopyFrom(InFile& in, std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0) RunTimeError(kFileNotOpen, "write", name_);
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) RunTimeError(DosErrorFromErrno(errno, true), "seek", name_);
+  CopyFileRange(in.Descriptor(), offset, length, fd_, static_cast<std::uint64_t>(at), in.Name(), name_);
+  Seek(static_cast<std::uint64_t>(at) + length);
 }
 
 void OutFile::Seek(std::uint64_t offset) {
@@ -403,6 +422,50 @@ std::int64_t FileSize(std::string_view name) {
 }
 
 bool RemoveFile(std::string_view name) { return unlink(HostPath(name).c_str()) == 0; }
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  if (stat(HostPath(a).c_str(), &sa) != 0 || stat(HostPath(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool MappedFile::Map(std::string_view name) {
+  Unmap();
+  const int fd = fdio::OpenRetrying(HostPath(name).c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      data_ = p;
+      size_ = static_cast<std::size_t>(st.st_size);
+    }
+  }
+  close(fd);
+  return data_ != nullptr;
+}
+
+void MappedFile::Unmap() {
+  if (data_ != nullptr) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool MoveWorkFile(std::string_view from, std::string_view to, bool toIsOwn) {
+  const std::string source = HostPath(from), target = HostPath(to);
+  if (toIsOwn && unlink(target.c_str()) != 0 && errno != ENOENT)
+    RunTimeError(DosErrorFromErrno(errno, true), "delete", to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) RunTimeError(DosErrorFromErrno(errno, true), "rename", to);
+  // No such rename here: a second name and the first one dropped do the same.
+  if (link(source.c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    RunTimeError(DosErrorFromErrno(errno, true), "rename", to);
+  }
+  unlink(source.c_str());
+  return true;
+}
 
 std::int64_t FreeBytesHere() {
   struct statvfs vfs;

@@ -26,6 +26,8 @@ class InFile {
   void Open(std::string_view name);
   bool IsOpen() const { return fd_ >= 0; }
   std::size_t Read(void* buf, std::size_t n);      // 0 at end of file
+  // Reads at offset without moving the file's position (no seek needed).
+  std::size_t ReadAt(void* buf, std::size_t n, std::uint64_t offset);
   void Seek(std::uint64_t offset);
   std::uint64_t Size();
   void Close();
@@ -50,6 +52,9 @@ class OutFile {
   bool IsOpen() const { return fd_ >= 0; }
   void Write(const void* data, std::size_t n);
   void Write(std::string_view s) { Write(s.data(), s.size()); }
+  // Writes `length` bytes of `in` from `offset` on at the file's position,
+  // copied by the kernel where it can; the position of `in` does not move.
+  void CopyFrom(InFile& in, std::uint64_t offset, std::uint64_t length);
   void Seek(std::uint64_t offset);
   std::uint64_t Size();
   void Sync();
@@ -60,6 +65,33 @@ class OutFile {
   int fd_ = -1;
   std::string name_;
 };
+
+// A file mapped into memory for reading. Only for a work file of this run:
+// a file that somebody else may shorten meanwhile would fault on access.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile() { Unmap(); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  // False when the file is empty or cannot be mapped; the caller reads it then.
+  bool Map(std::string_view name);
+  void Unmap();
+  bool IsMapped() const { return data_ != nullptr; }
+  const char* Data() const { return static_cast<const char*>(data_); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Gives a work file of this run the name `to`; when `toIsOwn`, the run's own
+// file there is dropped first. Never replaces an entry: false when somebody
+// else's has the name. Other failures are run-time errors. (Renaming over a
+// file makes some file systems write the new one out at once, which a work
+// file need not pay.)
+bool MoveWorkFile(std::string_view from, std::string_view to, bool toIsOwn);
 
 std::string ReadWholeFile(std::string_view name);   // run-time error when unreadable
 
@@ -84,6 +116,8 @@ bool IsRegularFile(std::string_view path);   // a link counts as what it leads t
 std::uint16_t Attributes(std::string_view name);   // bit 0 read-only, bit 1 hidden, bit 4 directory
 std::int64_t FileSize(std::string_view name);      // -1 when missing
 bool RemoveFile(std::string_view name);
+// Whether both names lead to one existing file (links followed).
+bool IsSameFile(std::string_view a, std::string_view b);
 std::int64_t FreeBytesHere();                      // capped at 2,147,483,647; -1 when unknown
 
 }  // namespace platform

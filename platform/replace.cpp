@@ -172,6 +172,11 @@ void LockWaiting(int fd, const std::function<void()>& onWait) {
 
 }  // namespace
 
+void CopyFileRange(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
+                   const std::string& fromName, const std::string& toName) {
+  CopyRange(from, offset, length, to, toOffset, fromName, toName);
+}
+
 std::string ResolveForWriting(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {

@@ -45,6 +45,11 @@ struct ReplaceRules {
   std::string linkDirectory;
 };
 
+// Copies `length` bytes of the open file `from` (from `offset` on) to the open
+// file `to` at `toOffset`, by the kernel where it can, else read and written.
+void CopyFileRange(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
+                   const std::string& fromName, const std::string& toName);
+
 class NewVersion {
  public:
   NewVersion() = default;

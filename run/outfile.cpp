@@ -17,6 +17,7 @@ struct BufferedOutFile {
   xDos::OutFile plain;
   xDos::NewVersion version;
   bool isVersion = false;
+  bool isWork = false;         // a plain work file that OutCommit only closes
   std::string name;
   std::vector<char> buffer;    // exists only while the file is open
   std::uint32_t count = 0;
@@ -51,6 +52,7 @@ std::string NextWorkFileName(bool& first) {
 void OutCreate(std::string_view name) {
   if (IsOpen()) OutClose();
   out.isVersion = false;
+  out.isWork = false;
   out.name = std::string(name);
   out.plain.Create(name);
   TakeBuffer();
@@ -59,6 +61,7 @@ void OutCreate(std::string_view name) {
 void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   if (IsOpen()) OutClose();
   out.isVersion = true;
+  out.isWork = false;
   out.name = std::string(target);
   if (rules.linkDirectory.empty()) {
     const std::string work = xDos::HostPath(TempFileName);
@@ -73,10 +76,26 @@ void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   TakeBuffer();
 }
 
+bool OutCreateWork(std::string_view name) {
+  if (IsOpen()) OutClose();
+  out.isVersion = false;
+  out.isWork = false;
+  out.name = std::string(name);
+  // Created here rather than opened with truncation, which would make ext4
+  // write the file out on its close.
+  if (!out.plain.CreateExclusive(name)) return false;
+  out.isWork = true;
+  TakeBuffer();
+  return true;
+}
+
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
-  if (!IsOpen() || !out.isVersion) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  if (!IsOpen() || !(out.isVersion || out.isWork)) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   OutFlush();
-  out.version.CopyFrom(in.Descriptor(), offset, length, in.Name());
+  if (out.isWork)
+    out.plain.CopyFrom(in, offset, length);
+  else
+    out.version.CopyFrom(in.Descriptor(), offset, length, in.Name());
 }
 
 void OutWrite(std::string_view text) {
@@ -99,10 +118,15 @@ void OutFlush() {
 }
 
 void OutCommit() {
-  if (!IsOpen() || !out.isVersion) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  if (!IsOpen() || !(out.isVersion || out.isWork)) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   OutFlush();
   out.buffer.clear();
   out.buffer.shrink_to_fit();
+  if (out.isWork) {
+    out.isWork = false;
+    out.plain.Close();
+    return;
+  }
   out.version.Commit();
 }
 

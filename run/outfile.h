@@ -19,6 +19,10 @@ void OutCreate(std::string_view name);
 // has to be written over the old file, the content is first kept complete in
 // the temporary work file (TempFileName, new names drawn when taken).
 void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules = {});
+// Creates the work file `name` exclusively and owner-only: the next state of
+// a batch group's working copy, never flushed to disk; false when the name is
+// taken. OutCommit closes it; the caller gives it its place.
+bool OutCreateWork(std::string_view name);
 // Appends `length` bytes of `in` from `offset` on, copied by the kernel where it can.
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length);
 // Appends the bytes; a text never straddles two block writes.

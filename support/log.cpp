@@ -2,6 +2,8 @@
 // the line end the file already uses (LF for a file it creates).
 #include "support/log.h"
 
+#include <vector>
+
 #include "support/cp437.h"
 #include "support/dos.h"
 #include "support/strings.h"
@@ -17,6 +19,9 @@ struct LogFile {
   bool open = false;
   std::string name;
   std::string lineEnd = "\n";
+  bool holding = false;
+  bool openHeld = false;            // opened while holding: the file is not touched yet
+  std::vector<std::string> held;    // dated entries, without their line end
 };
 LogFile Log;
 
@@ -42,8 +47,13 @@ std::string Stamped(const std::string& text) {
 
 bool LogOpen() { return Log.open; }
 
+std::string LogFileName() { return Log.open ? Log.name : std::string(); }
+
 void ResetLog() {
   Log.open = false;
+  Log.holding = false;
+  Log.openHeld = false;
+  Log.held.clear();
   logEnabled = false;
 }
 
@@ -52,6 +62,11 @@ void xOpenLog(const std::string& name) {
   if (Log.open) xError::XError(xError::kLog, "xOpenLog: Logdatei ist bereits ge\x94" "ffnet !");
   Log.name = name;
   Log.lineEnd = "\n";
+  if (Log.holding) {
+    Log.open = true;
+    Log.openHeld = true;
+    return;
+  }
   // Only the run that makes the file writes its first line, also when runs
   // side by side open the same new log.
   if (!xDos::FileExists(name))
@@ -64,13 +79,34 @@ void xOpenLog(const std::string& name) {
 void xAddLog(const std::string& text) {
   if (!logEnabled) return;
   if (!Log.open) xError::XError(xError::kLog, "xAddLog: Logdatei nicht ge\x94" "ffnet !");
+  if (Log.holding) {
+    Log.held.push_back(Stamped(text));
+    return;
+  }
   // One record per entry, appended whole; a failed write takes back only this entry.
   xDos::AppendRecord(Log.name, Stamped(text) + Log.lineEnd, Stamped("Logfile erstellt") + "\n", Log.lineEnd);
+}
+
+void HoldRecords() { Log.holding = true; }
+
+void WriteHeldRecords() {
+  if (!Log.holding) return;
+  Log.holding = false;
+  std::vector<std::string> held;
+  held.swap(Log.held);
+  if (Log.openHeld) {
+    Log.openHeld = false;
+    Log.open = false;
+    xOpenLog(Log.name);
+  }
+  for (const std::string& record : held)
+    xDos::AppendRecord(Log.name, record + Log.lineEnd, Stamped("Logfile erstellt") + "\n", Log.lineEnd);
 }
 
 void xCloseLog() {
   if (!logEnabled) return;
   if (!Log.open) xError::XError(xError::kLog, "xCloseLog: Logdatei nicht ge\x94" "ffnet !");
+  Log.openHeld = false;
   Log.open = false;
 }
 

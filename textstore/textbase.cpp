@@ -20,9 +20,15 @@ namespace {
 
 // The memory table holds the starts of up to 10,001 lines plus the file size.
 constexpr std::size_t kMemoryEntries = 10002;
-constexpr std::size_t kScanBlock = 256 * 1024;
-// A line longer than the window is read straight into its result.
-constexpr std::size_t kWindowSize = 64 * 1024;
+// The scan reads the file in blocks of the window's size, into the window's
+// buffer; reading forwards slides the window on by that much. A file that fits
+// is then held whole until the next build. A line longer than the window is
+// read straight into its result.
+constexpr std::size_t kWindowSize = 1024 * 1024;
+// Work files up to this size are mapped rather than read.
+constexpr std::uint64_t kMappedAtMost = 64 * 1024 * 1024;
+// At most this many bytes of bracket lines are held from the scan.
+constexpr std::size_t kHeldTextAtMost = 1024 * 1024;
 // Index records are written and cached in blocks of this many.
 constexpr std::size_t kRecordBlock = 8192;
 // Records are 64-bit little-endian offsets, so no file size needs a check.
@@ -42,6 +48,23 @@ struct TextBaseState {
   std::string lineEnd = "\n";
   std::string byteOrderMark;
   bool hasCtrlZ = false;           // whether any byte of the file is a Ctrl-Z
+  bool endsWithLineEnd = true;     // whether the last byte of the file is an LF
+  bool wholeFileInWindow = false;  // the scan's one block was the whole file and is still there
+  bool ownWorkFile = false;        // the text file is a work file of this run: it may be mapped
+  std::int64_t scannedSize = 0;
+  // Lines that hold a "[", noted by the scan (where headers can be), as long
+  // as there are few enough to keep; otherwise bracketLinesKept is false.
+  std::vector<std::int32_t> bracketLines;
+  bool bracketLinesKept = false;
+  // The stored bytes of bracket lines that the scan saw whole, so that the
+  // section pass needs neither the index nor the text file again.
+  struct HeldLine {
+    std::int32_t line;
+    std::size_t at;      // in heldText
+    std::size_t length;
+  };
+  std::vector<HeldLine> heldLines;
+  std::string heldText;
 };
 
 // What exists between OpenTextBase and CloseTextBase.
@@ -58,6 +81,8 @@ struct ReadState {
 
 TextBaseState state;
 ReadState reading;
+// A work file of this run, mapped from its build on; the window then.
+xDos::MappedFile mappedText;
 // Wiring set once by the driver; a reset of the text base keeps it.
 IndexNameDrawer drawIndexName = nullptr;
 
@@ -183,35 +208,77 @@ std::optional<std::pair<std::int64_t, std::int64_t>> LineBounds(std::int32_t n) 
   return std::make_pair(reading.records[at], reading.records[at + 1]);
 }
 
+// The bytes of the window: the mapped work file, or the window's buffer.
+const char* WindowData() { return mappedText.IsMapped() ? mappedText.Data() : reading.window.data(); }
+
+// The text file, opened on first use: while the window holds the whole file
+// an open period may need no file access at all.
+xDos::InFile& Text() {
+  if (!reading.text.IsOpen()) reading.text.Open(state.textName);
+  return reading.text;
+}
+
+// Reads from the text file at offset until n bytes are in or the file ends.
+std::size_t ReadTextAt(std::int64_t offset, char* buf, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const std::size_t r = Text().ReadAt(buf + got, n - got, static_cast<std::uint64_t>(offset) + got);
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+// Makes the window hold the bytes from start to end (at most a window's
+// size). Moving forwards, the part already held is kept and the file is read
+// on from where the window ends, so a pass over the file is one sequential
+// stream of large reads, none of them repeated.
+void LoadWindow(std::int64_t start, std::int64_t end) {
+  if (start >= reading.windowStart && end <= reading.windowEnd) return;
+  if (mappedText.IsMapped()) return;   // the mapping is all there is
+  state.wholeFileInWindow = false;
+  const auto size = static_cast<std::int64_t>(reading.window.size());
+  std::int64_t from = start;
+  std::int64_t kept = 0;
+  if (reading.windowStart >= 0 && start >= reading.windowStart && start <= reading.windowEnd) {
+    kept = reading.windowEnd - start;
+    std::memmove(reading.window.data(), reading.window.data() + (start - reading.windowStart),
+                 static_cast<std::size_t>(kept));
+  } else if (start < reading.windowStart) {
+    // Moving backwards, end the window at the line so that scrolling up reuses it.
+    from = std::max<std::int64_t>(0, end - size);
+  }
+  const std::size_t got =
+      ReadTextAt(from + kept, reading.window.data() + kept, static_cast<std::size_t>(size - kept));
+  reading.windowStart = from;
+  reading.windowEnd = from + kept + static_cast<std::int64_t>(got);
+}
+
 // The stored bytes of line n, line end included.
 std::string ReadStoredLine(std::int32_t n) {
   if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
   if (n < 1 || n > state.lineCount) return {};
+  if (!state.heldLines.empty()) {
+    const auto held = std::lower_bound(state.heldLines.begin(), state.heldLines.end(), n,
+                                       [](const TextBaseState::HeldLine& h, std::int32_t line) { return h.line < line; });
+    if (held != state.heldLines.end() && held->line == n) return state.heldText.substr(held->at, held->length);
+  }
   const auto bounds = LineBounds(n);
   if (!bounds) return {};
   const auto [start, end] = *bounds;
   if (end <= start) return {};
   const auto length = static_cast<std::size_t>(end - start);
 
-  if (length > reading.window.size()) {
+  if (!mappedText.IsMapped() && length > reading.window.size()) {
     std::string line(length, '\0');
-    reading.text.Seek(static_cast<std::uint64_t>(start));
-    line.resize(ReadFull(reading.text, line.data(), length));
+    line.resize(ReadTextAt(start, line.data(), length));
     return line;
   }
-  if (start < reading.windowStart || end > reading.windowEnd) {
-    std::int64_t from = start;
-    if (start < reading.windowStart)
-      from = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(reading.window.size()));
-    reading.text.Seek(static_cast<std::uint64_t>(from));
-    const std::size_t got = ReadFull(reading.text, reading.window.data(), reading.window.size());
-    reading.windowStart = from;
-    reading.windowEnd = from + static_cast<std::int64_t>(got);
-  }
+  LoadWindow(start, end);
   // A file that shrank since the build gives what is left of the line.
   const std::int64_t available = std::min(end, reading.windowEnd) - start;
   if (available <= 0) return {};
-  return std::string(reading.window.data() + (start - reading.windowStart),
+  return std::string(WindowData() + (start - reading.windowStart),
                      static_cast<std::size_t>(available));
 }
 
@@ -225,6 +292,7 @@ void DropCtrlZ(std::string& s) {
 void ResetTextBase() {
   CloseTextBase();
   RemoveIndexFile();
+  mappedText.Unmap();
   state = TextBaseState{};
 }
 
@@ -238,8 +306,11 @@ void RemoveIndexFile() {
 
 void SetIndexNameDrawer(IndexNameDrawer draw) { drawIndexName = draw; }
 
-void SetTextFile(const std::string& name) {
+void SetTextFile(const std::string& name, bool ownWorkFile) {
   state.textName = name;
+  state.ownWorkFile = ownWorkFile;
+  state.wholeFileInWindow = false;
+  mappedText.Unmap();
   if (!xDos::FileExists(name)) xError::XError(xError::kText, "Datei : " + name + " nicht gefunden.");
 }
 
@@ -259,10 +330,25 @@ void BuildTextIndex() {
   else
     writer.CreateFile();
 
-  std::vector<char> block(kScanBlock);
-  std::size_t got = ReadFull(text, block.data(), block.size());
+  // A work file of this run is mapped: one block that needs no copy, which
+  // then serves as the window until the next build. Anything else is read
+  // into the window's buffer, kept from one build to the next: a build per
+  // batch line would otherwise clear a fresh buffer each time.
+  mappedText.Unmap();
+  std::vector<char>& buffer = reading.window;
+  buffer.resize(kWindowSize);
+  const char* block = buffer.data();
+  std::size_t got = 0;
+  if (state.ownWorkFile && text.Size() <= kMappedAtMost && mappedText.Map(state.textName)) {
+    block = mappedText.Data();
+    got = mappedText.Size();
+    state.wholeFileInWindow = true;
+  } else {
+    got = ReadFull(text, buffer.data(), buffer.size());
+    state.wholeFileInWindow = got < buffer.size();
+  }
   state.byteOrderMark.clear();
-  if (got >= kBom.size() && std::memcmp(block.data(), kBom.data(), kBom.size()) == 0)
+  if (got >= kBom.size() && std::memcmp(block, kBom.data(), kBom.size()) == 0)
     state.byteOrderMark = kBom;
   state.lineEnd.clear();
 
@@ -271,22 +357,58 @@ void BuildTextIndex() {
   bool previousWasCr = false;  // last byte of the previous block
   writer.Add(static_cast<std::int64_t>(state.byteOrderMark.size()));
   state.hasCtrlZ = false;
+  state.endsWithLineEnd = true;
+  state.bracketLines.clear();
+  state.bracketLinesKept = true;
+  state.heldLines.clear();
+  state.heldText.clear();
+  std::int64_t lineStart = static_cast<std::int64_t>(state.byteOrderMark.size());
+  auto noteBracketLine = [&](std::int64_t line) {
+    if (!state.bracketLinesKept || (!state.bracketLines.empty() && state.bracketLines.back() == line)) return;
+    if (state.bracketLines.size() == kMemoryEntries) {
+      state.bracketLinesKept = false;
+      std::vector<std::int32_t>().swap(state.bracketLines);
+      std::vector<TextBaseState::HeldLine>().swap(state.heldLines);
+      std::string().swap(state.heldText);
+      return;
+    }
+    state.bracketLines.push_back(static_cast<std::int32_t>(line));
+  };
   while (got > 0) {
-    if (!state.hasCtrlZ && std::memchr(block.data(), '\x1A', got) != nullptr) state.hasCtrlZ = true;
-    const char* p = block.data();
+    if (!state.hasCtrlZ && std::memchr(block, '\x1A', got) != nullptr) state.hasCtrlZ = true;
+    const char* p = block;
     const char* const stop = p + got;
+    auto nextBracket = [&](const char* from) {
+      return state.bracketLinesKept ? static_cast<const char*>(std::memchr(from, '[', stop - from)) : nullptr;
+    };
+    const char* bracket = nextBracket(p);
     while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', stop - p))) {
+      if (bracket != nullptr && bracket < lf) {
+        noteBracketLine(lineEnds + 1);
+        bracket = nextBracket(lf + 1);
+        // Held when the whole line is in this block and there is room.
+        const std::int64_t end = blockStart + (lf - block) + 1;
+        const auto length = static_cast<std::size_t>(end - lineStart);
+        if (state.bracketLinesKept && lineStart >= blockStart && state.heldText.size() + length <= kHeldTextAtMost) {
+          state.heldLines.push_back({static_cast<std::int32_t>(lineEnds + 1), state.heldText.size(), length});
+          state.heldText.append(block + (lineStart - blockStart), length);
+        }
+      }
       if (state.lineEnd.empty()) {
-        const bool cr = lf > block.data() ? lf[-1] == '\r' : previousWasCr;
+        const bool cr = lf > block ? lf[-1] == '\r' : previousWasCr;
         state.lineEnd = cr ? "\r\n" : "\n";
       }
       ++lineEnds;
-      writer.AddLineEnd(blockStart + (lf - block.data()) + 1);
+      lineStart = blockStart + (lf - block) + 1;
+      writer.AddLineEnd(lineStart);
       p = lf + 1;
     }
+    if (bracket != nullptr) noteBracketLine(lineEnds + 1);   // in the line that runs on into the next block
     previousWasCr = block[got - 1] == '\r';
+    state.endsWithLineEnd = block[got - 1] == '\n';
     blockStart += static_cast<std::int64_t>(got);
-    got = ReadFull(text, block.data(), block.size());
+    // A short block was the end of the file, and a mapping is the whole of it.
+    got = mappedText.IsMapped() || got < buffer.size() ? 0 : ReadFull(text, buffer.data(), buffer.size());
   }
   writer.Add(blockStart);
   writer.Finish();
@@ -297,14 +419,19 @@ void BuildTextIndex() {
   if (state.lineEnd.empty()) state.lineEnd = "\n";
   state.lineCount = static_cast<std::int32_t>(lineEnds + 1);
   state.builtOnDisk = writer.onDisk;
+  state.scannedSize = blockStart;
 }
 
 void OpenTextBase() {
   if (reading.open) CloseTextBase();
-  reading.text.Open(state.textName);
+  if (!state.wholeFileInWindow) reading.text.Open(state.textName);
   if (state.builtOnDisk) reading.index.Open(state.indexName);
-  reading.window.assign(kWindowSize, '\0');
+  reading.window.resize(kWindowSize);
   ResetWindow();
+  if (state.wholeFileInWindow) {
+    reading.windowStart = 0;
+    reading.windowEnd = state.scannedSize;
+  }
   reading.open = true;
 }
 
@@ -312,7 +439,6 @@ void CloseTextBase() {
   reading.open = false;
   reading.text.Close();
   reading.index.Close();
-  std::vector<char>().swap(reading.window);
   std::vector<std::int64_t>().swap(reading.records);
   ResetWindow();
 }
@@ -339,31 +465,48 @@ std::string ReadRawLine(std::int32_t n) {
 
 void ReadRawLines(std::int32_t first, std::int32_t last,
                   const std::function<void(std::string_view)>& sink) {
-  if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
-  first = std::max<std::int32_t>(first, 1);
-  last = std::min(last, state.lineCount);
-  if (first > last) return;
-  const auto from = LineBounds(first);
-  const auto to = LineBounds(last);
-  if (!from || !to) return;
-  std::int64_t pos = from->first;
-  const std::int64_t end = to->second;
-  // The copy bypasses the line window, which keeps serving single lines.
-  std::vector<char> buf(std::min<std::int64_t>(end - pos, static_cast<std::int64_t>(kScanBlock)));
-  reading.text.Seek(static_cast<std::uint64_t>(pos));
+  const auto range = RawLineRange(first, last);
+  if (!range) return;
+  std::int64_t pos = range->offset;
+  const std::int64_t end = range->offset + range->length;
+  const auto size = static_cast<std::int64_t>(reading.window.size());
+  // Through the window: what it holds goes out as it is, the rest is read on
+  // in sequence.
   while (pos < end) {
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - pos, static_cast<std::int64_t>(buf.size())));
-    const std::size_t got = ReadFull(reading.text, buf.data(), want);
-    if (got == 0) break;  // the file shrank since the build
-    pos += static_cast<std::int64_t>(got);
+    LoadWindow(pos, std::min(end, pos + size));
+    if (pos < reading.windowStart || pos >= reading.windowEnd) break;  // the file shrank since the build
+    const std::int64_t stop = std::min(end, reading.windowEnd);
+    const std::string_view bytes(WindowData() + (pos - reading.windowStart),
+                                 static_cast<std::size_t>(stop - pos));
+    pos = stop;
     if (!state.hasCtrlZ) {
-      sink(std::string_view(buf.data(), got));
+      sink(bytes);
       continue;
     }
-    std::string chunk(buf.data(), got);
+    std::string chunk(bytes);
     std::erase(chunk, '\x1A');
     if (!chunk.empty()) sink(chunk);
   }
+}
+
+std::optional<ByteRange> RawLineRange(std::int32_t first, std::int32_t last) {
+  if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
+  first = std::max<std::int32_t>(first, 1);
+  last = std::min(last, state.lineCount);
+  if (first > last) return std::nullopt;
+  const auto from = LineBounds(first);
+  if (!from) return std::nullopt;
+  const std::int64_t start = from->first;
+  const auto to = LineBounds(last);
+  if (!to || to->second <= start) return std::nullopt;
+  return ByteRange{start, to->second - start, last < state.lineCount || state.endsWithLineEnd};
+}
+
+bool HoldsCtrlZ() { return state.hasCtrlZ; }
+
+xDos::InFile& TextFile() {
+  if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
+  return Text();
 }
 
 bool LineMayContain(std::int32_t n, char c) {
@@ -373,11 +516,42 @@ bool LineMayContain(std::int32_t n, char c) {
   const auto [start, end] = *bounds;
   if (start < reading.windowStart || end > reading.windowEnd) {
     if (end - start > static_cast<std::int64_t>(reading.window.size())) return true;
-    ReadStoredLine(n);  // loads the window around the line
+    LoadWindow(start, end);
     if (start < reading.windowStart || end > reading.windowEnd) return true;
   }
-  const char* p = reading.window.data() + (start - reading.windowStart);
+  const char* p = WindowData() + (start - reading.windowStart);
   return std::memchr(p, c, static_cast<std::size_t>(end - start)) != nullptr;
+}
+
+std::int32_t NextLineMayContain(std::int32_t n, char c) {
+  if (n < 1) n = 1;
+  if (n > state.lineCount) return state.lineCount + 1;
+  if (c == '[' && state.bracketLinesKept) {
+    const auto it = std::lower_bound(state.bracketLines.begin(), state.bracketLines.end(), n);
+    return it == state.bracketLines.end() ? state.lineCount + 1 : *it;
+  }
+  if (!reading.open || state.builtOnDisk) {
+    while (n <= state.lineCount && !LineMayContain(n, c)) ++n;
+    return n;
+  }
+  // One search through the window for all the lines it holds; the line of a
+  // hit comes from the table.
+  const std::int64_t fileEnd = state.table[static_cast<std::size_t>(state.lineCount)];
+  const auto size = static_cast<std::int64_t>(reading.window.size());
+  std::int64_t pos = state.table[static_cast<std::size_t>(n - 1)];
+  while (pos < fileEnd) {
+    LoadWindow(pos, std::min(fileEnd, pos + size));
+    if (pos < reading.windowStart || pos >= reading.windowEnd) break;  // the file shrank since the build
+    const std::int64_t stop = std::min(fileEnd, reading.windowEnd);
+    const char* from = WindowData() + (pos - reading.windowStart);
+    if (const void* hit = std::memchr(from, c, static_cast<std::size_t>(stop - pos))) {
+      const std::int64_t at = pos + (static_cast<const char*>(hit) - from);
+      const auto line = std::upper_bound(state.table.begin(), state.table.begin() + state.lineCount, at);
+      return static_cast<std::int32_t>(line - state.table.begin());
+    }
+    pos = stop;
+  }
+  return state.lineCount + 1;
 }
 
 const std::string& FileLineEnd() { return state.lineEnd; }

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/dos.h"
 
 namespace xText {
 
@@ -20,7 +23,9 @@ void RemoveIndexFile();
 // a name is a run-time error.
 using IndexNameDrawer = std::string (*)();
 void SetIndexNameDrawer(IndexNameDrawer draw);
-void SetTextFile(const std::string& name);  // missing file: library error report, ends the run
+// A missing file is a library error report and ends the run. A work file of
+// this run, which nobody else changes, may be mapped instead of read.
+void SetTextFile(const std::string& name, bool ownWorkFile = false);
 void SetMemoryIndex(bool memory);
 bool UsesDiskIndex();
 void BuildTextIndex();
@@ -36,8 +41,24 @@ std::string ReadRawLine(std::int32_t n);
 // Passes the stored bytes of lines first..last (line ends kept, Ctrl-Z bytes
 // removed) to sink in large pieces: the fast way to copy unchanged lines.
 void ReadRawLines(std::int32_t first, std::int32_t last, const std::function<void(std::string_view)>& sink);
+// Where lines first..last lie in the text file, as stored (Ctrl-Z bytes
+// included), for a copy that needs no reads; nullopt when they hold no byte.
+struct ByteRange {
+  std::int64_t offset;
+  std::int64_t length;
+  bool endsWithLineEnd;   // false only for a last line of the file without one
+};
+std::optional<ByteRange> RawLineRange(std::int32_t first, std::int32_t last);
+// Whether any byte of the file is a Ctrl-Z, which every read drops.
+bool HoldsCtrlZ();
+// The open text file, for such a copy.
+xDos::InFile& TextFile();
 // False only when line n surely does not hold c; a cheap test before ReadLine.
 bool LineMayContain(std::int32_t n, char c);
+// The first line from n on for which LineMayContain(c) is true;
+// LineCount() + 1 when there is none. Passes over the others in one search;
+// for "[" (where headers are) the scan of the build has noted the lines.
+std::int32_t NextLineMayContain(std::int32_t n, char c);
 // The line end of the file: its first line end, or LF when it has none.
 const std::string& FileLineEnd();
 // The UTF-8 byte-order mark at the start of the file, or empty.

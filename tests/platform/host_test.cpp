@@ -215,6 +215,35 @@ TEST_F(HostTest, FilesRoundTripWithSeekAndSize) {
   EXPECT_EQ(in.Read(buf, sizeof buf), 0u);
 }
 
+TEST_F(HostTest, CopyFromTakesARangeOnTheSameAndOnAnotherFileSystem) {
+  // Several copy chunks long; /dev/shm is another file system, where the
+  // kernel refuses the copy and the read/write loop takes over.
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i) data += "line " + std::to_string(i) + "\n";
+  WriteText(P("source.bin"), data);
+  std::vector<std::string> targets = {P("copy.bin")};
+  char shm[] = "/dev/shm/quendal-copy-XXXXXX";
+  const bool haveShm = fs::is_directory("/dev/shm") && mkdtemp(shm) != nullptr;
+  if (haveShm) targets.push_back(std::string(shm) + "/copy.bin");
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    platform::InFile in(P("source.bin"));
+    platform::OutFile out;
+    out.Create(target);
+    out.Write("head|");
+    out.CopyFrom(in, 7, 200000);
+    out.Write("|");
+    out.CopyFrom(in, data.size() - 10, 10);
+    out.Close();
+    // The source's own position stays where it was.
+    char first[4];
+    ASSERT_EQ(in.Read(first, sizeof first), 4u);
+    EXPECT_EQ(std::string(first, 4), "line");
+    EXPECT_EQ(ReadText(target), "head|" + data.substr(7, 200000) + "|" + data.substr(data.size() - 10));
+  }
+  if (haveShm) fs::remove_all(shm);
+}
+
 TEST_F(HostTest, CreateExclusiveNeverTakesAnExistingNameOrLink) {
   platform::OutFile out;
   ASSERT_TRUE(out.CreateExclusive(P("work.tmp")));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,86 @@ TEST_F(TextBaseTest, LargeFileReadsInBothDirectionsAndByJumps) {
     EXPECT_EQ(xText::ReadLine(n), expected[n - 1]);
   }
   EXPECT_EQ(xText::ReadLine(kLines + 2), "");
+}
+
+TEST_F(TextBaseTest, RangesOfLinesComeBackAsStored) {
+  // Several windows long; ranges read between single lines that move the
+  // window elsewhere, so both share it without mixing up their bytes.
+  constexpr std::int32_t kLines = 40000;
+  std::vector<std::size_t> starts;
+  std::string text;
+  for (std::int32_t k = 1; k <= kLines; ++k) {
+    starts.push_back(text.size());
+    text += "k" + std::to_string(k) + "=" + std::string(k % 113, 'v') + (k % 3 == 0 ? "\r\n" : "\n");
+  }
+  starts.push_back(text.size());
+  text += "last";   // no line end
+  starts.push_back(text.size());
+  Load(text);
+  ASSERT_EQ(xText::LineCount(), kLines + 1);
+
+  struct Range {
+    std::int32_t first, last, jumpTo;
+  };
+  for (const Range r : std::vector<Range>{{1, kLines + 1, 0}, {2, 2, kLines}, {30000, 39999, 5},
+                                          {7, 26000, 39000}, {kLines, kLines + 1, 1}, {9, 8, 100}}) {
+    SCOPED_TRACE(std::to_string(r.first) + ".." + std::to_string(r.last));
+    if (r.jumpTo > 0) xText::ReadLine(r.jumpTo);
+    std::string got;
+    xText::ReadRawLines(r.first, r.last, [&](std::string_view bytes) { got += bytes; });
+    const auto range = xText::RawLineRange(r.first, r.last);
+    if (r.first > r.last) {
+      EXPECT_EQ(got, "");
+      EXPECT_FALSE(range.has_value());
+      continue;
+    }
+    const std::size_t from = starts[r.first - 1], to = starts[r.last];
+    EXPECT_EQ(got, text.substr(from, to - from));
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(range->offset, static_cast<std::int64_t>(from));
+    EXPECT_EQ(range->length, static_cast<std::int64_t>(to - from));
+    EXPECT_EQ(range->endsWithLineEnd, r.last <= kLines);
+  }
+}
+
+TEST_F(TextBaseTest, NextLineThatMayHoldACharacter) {
+  // "[" comes from the lines the scan noted (unless there are too many to
+  // keep), any other character from a search; a "[" deep in a line longer
+  // than the window counts as well.
+  struct Case {
+    const char* what;
+    int lines;
+    int every;   // every such line holds a "[" and a "="
+  };
+  for (const Case c : {Case{"few, memory index", 500, 7}, Case{"many, disk index", 30000, 2}}) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    std::vector<std::int32_t> marked;
+    std::vector<std::string> markedText;
+    for (int k = 1; k <= c.lines; ++k) {
+      if (k % c.every == 0) {
+        markedText.push_back("x" + std::string(k == c.every ? 1100000 : 3, 'x') + "[h" + std::to_string(k) + "]=\r\n");
+        text += markedText.back();
+        marked.push_back(k);
+      } else {
+        text += "plain line " + std::to_string(k) + "\r\n";
+      }
+    }
+    Load(text);
+    for (const char ch : {'[', '='}) {
+      SCOPED_TRACE(ch);
+      for (const std::int32_t from : {0, 1, c.every, c.every + 1, c.lines - 3, c.lines, c.lines + 1}) {
+        const auto next = std::lower_bound(marked.begin(), marked.end(), std::max(from, 1));
+        const std::int32_t expected = next == marked.end() ? xText::LineCount() + 1 : *next;
+        EXPECT_EQ(xText::NextLineMayContain(from, ch), expected) << "from " << from;
+      }
+    }
+    // The lines the scan may have kept come back as stored, backwards too.
+    for (std::size_t i = marked.size(); i-- > 0;)
+      if (xText::ReadRawLine(marked[i]) != markedText[i]) FAIL() << "line " << marked[i];
+    EXPECT_EQ(xText::ReadLine(marked[0] + 1), "plain line " + std::to_string(marked[0] + 1));
+    xText::CloseTextBase();
+  }
 }
 
 TEST_F(TextBaseTest, ReadingAClosedBaseIsALibraryError) {
