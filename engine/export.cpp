@@ -5,10 +5,8 @@
 #include <string>
 
 #include "engine/commit.h"
-#include "run/messages.h"
-#include "run/outfile.h"
-#include "run/runstate.h"
 #include "engine/envblock.h"
+#include "engine/exporttarget.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
@@ -69,55 +67,16 @@ void ReportExported(const std::string& pattern, const std::string& sectionParam,
 void ExportLinesToFile() {
   const std::string& sectionParam = driver::Token(3);
   const std::string& pattern = driver::Token(4);
-  const std::string& fileParam = driver::Token(5);
-  const driver::RunOptions& options = driver::Options;
-  if (fileParam.empty() || fileParam[0] != '@') {
-    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
-    return;
-  }
-  const std::string target = fileParam.substr(1);
-  if (!FindSection(sectionParam).found) {
-    if (options.force)
-      Info("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(target) + " nicht erstellt.");
-    else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
-    return;
-  }
-  if (IsStandardStream(target)) {
-    StandardOutputData data;
-    xText::OpenTextBase();
-    ActionCount = 0;
-    ForEachFittingLine(pattern, [&](std::int32_t n) { data.Write(xText::ReadRawLine(n)); });
-    xText::CloseTextBase();
-    data.Flush();
-    ReportExported(pattern, sectionParam, target);
-    return;
-  }
-  const bool targetExists = xDos::FileExists(target);
-  if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + target + " existiert bereits."),
-                        driver::error::kTargetExists);
-    return;
-  }
-
-  // A new version of the target replaces it only when complete: the target
-  // may be the INI file itself, whose lines are still being read.
-  const xDos::FileLock lock = LockForChange(target);
-  const bool append = targetExists && options.appendTarget;
-  BeginTargetVersion(target, append);
-  // Only a line that is exported needs the old last line closed.
-  std::string closing = append ? LineEndMissingAt(target) : std::string();
+  ExportTarget target;
+  if (!target.Check(sectionParam, driver::Token(5))) return;
+  // Only a line that is exported closes the old last line.
+  target.Begin();
   xText::OpenTextBase();
   ActionCount = 0;
-  ForEachFittingLine(pattern, [&closing](std::int32_t n) {
-    driver::OutWrite(closing);
-    closing.clear();
-    driver::OutWrite(xText::ReadRawLine(n));
-  });
+  ForEachFittingLine(pattern, [&target](std::int32_t n) { target.Write(xText::ReadRawLine(n)); });
   xText::CloseTextBase();
-  CommitTemp();
-
-  ReportExported(pattern, sectionParam, target);
+  target.Finish();
+  ReportExported(pattern, sectionParam, target.Name());
 }
 
 void ExportLinesToEnvironment() {

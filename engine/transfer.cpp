@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/commit.h"
+#include "engine/exporttarget.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
@@ -138,40 +139,11 @@ void WriteIfAbsent(const std::string& line, int s) {
 }
 
 void SectionToFile() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& fileParam = driver::Token(4);
-  const driver::RunOptions& options = driver::Options;
-  if (!HasAt(fileParam)) {
-    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
-    return;
-  }
-  const std::string name = FileNameOf(fileParam);
-  if (!FindSection(sectionParam).found) {
-    if (options.force)
-      Info("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(name) + " nicht erstellt.");
-    else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
-    return;
-  }
-  const bool toStandardOutput = IsStandardStream(name);
-  const bool targetExists = !toStandardOutput && xDos::FileExists(name);
-  if (targetExists && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name + " existiert bereits."),
-                        driver::error::kTargetExists);
-    return;
-  }
-  // A new version of the target replaces it only when complete: the target
-  // may be the INI file itself, whose lines are still being read.
-  StandardOutputData data;
-  xDos::FileLock lock;
-  if (!toStandardOutput) {
-    lock = LockForChange(name);
-    const bool append = targetExists && options.appendTarget;
-    // The first header must not run into a last line without its line end.
-    const std::string closing = append ? LineEndMissingAt(name) : std::string();
-    BeginTargetVersion(name, append);
-    driver::OutWrite(closing);
-  }
+  ExportTarget target;
+  if (!target.Check(driver::Token(3), driver::Token(4))) return;
+  target.Begin();
+  // The first header must not run into a last line without its line end.
+  target.CloseOldLastLine();
   xText::OpenTextBase();
   ActionCount = 0;
   for (int k = 1; k <= MatchList.MatchCount; ++k) {
@@ -179,20 +151,11 @@ void SectionToFile() {
     ++ActionCount;
     const SectionEntry& section = SectionIndex.Entries[MatchList.Entries[k]];
     // The lines go over exactly as they stand, line ends included.
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      if (toStandardOutput)
-        data.Write(xText::ReadRawLine(n));
-      else
-        driver::OutWrite(xText::ReadRawLine(n));
-    }
-    Info("Abschnitt: " + Highlit(section.Name) + " in Datei: " + Highlit(name) + " geschrieben.");
+    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) target.Write(xText::ReadRawLine(n));
+    Info("Abschnitt: " + Highlit(section.Name) + " in Datei: " + Highlit(target.Name()) + " geschrieben.");
   }
   xText::CloseTextBase();
-  if (toStandardOutput) {
-    data.Flush();
-    return;
-  }
-  CommitTemp();
+  target.Finish();
 }
 
 void AppendBlockToSection() {
