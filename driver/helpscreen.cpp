@@ -22,8 +22,6 @@ namespace driver {
 namespace {
 
 constexpr unsigned char kEscape = 27;
-constexpr int kNoPromptWindow = 0;
-constexpr int kEffectsOff = 102;
 
 void WriteClosingLines() {
   WriteHighlightedLine("Der Autor lehnt jegliche - explizite und implizierte - Haftung f\x81r");
@@ -49,9 +47,9 @@ void BrowseHelp() {
   ShowBanner();
   xScr::ScreenPush();
 
-  xWin::xSetWinKoord(xWin::kEffectSwitch, 0, kEffectsOff);
-  xSBox::SetSelectAttrib(0, kNoPromptWindow, 24, 25, 240, 177, 254, xCrt::LightGrey, xCrt::Black,
-                         xCrt::White, xCrt::DarkGrey, xCrt::LightGrey);
+  xWin::xSetWinKoord(xWin::kEffectSwitch, 0, xWin::kEffectsOff);
+  xSBox::SetSelectAttrib({.barFg = xCrt::LightGrey, .barBg = xCrt::Black, .markFg = xCrt::White,
+                          .scrollFg = xCrt::DarkGrey, .scrollBg = xCrt::LightGrey});
   xSBox::ClearExitKeys();
   xSBox::AddExitKey(static_cast<char>(kEscape), "Ende");
   xSBox::AddExitKey('D', "Drucken");
@@ -62,8 +60,8 @@ void BrowseHelp() {
 
   // Rows 3 to 25; a terminal of fewer rows gets a window that still fits.
   const int height = std::clamp(xCrt::ScreenRows() - 3, 2, 22);
-  const int window = xWin::AddWin(1, 3, 79, height, 2, xCrt::LightGrey, xCrt::Black, 1, xCrt::LightGrey,
-                                  xCrt::Black, " Onlinehilfe ");
+  const int window = xWin::AddWin({.x = 1, .y = 3, .width = 79, .height = height,
+                                   .frameStyle = xWin::kDoubleTopAndBottom, .title = " Onlinehilfe "});
   xSBox::SetBoxHelpLine(xCrt::LightGrey, xCrt::Black, xCrt::White,
                         " #\x1E#\x1F $BILD\x1E BILD\x1F% Zeile wechseln, Onlinehilfe $d%rucken, $ESC% zum Beenden ");
   const xSBox::ItemTextFunction helpLine = [](std::int32_t i) { return HelpLinePadded(i); };

@@ -645,19 +645,17 @@ void Redraw(const BoxPicture& p) {
   search = saved;
 }
 
-void SetSelectAttrib(int mode, int promptWindow, unsigned char moreAbove, unsigned char moreBelow,
-                     unsigned char endChar, unsigned char trackChar, unsigned char thumbChar,
-                     int barFg, int barBg, int markFg, int scrollFg, int scrollBg) {
-  box.mode = mode;
-  box.promptWindow = promptWindow;
-  box.moreAbove = moreAbove;
-  box.moreBelow = moreBelow;
-  box.endChar = endChar;
-  box.trackChar = trackChar;
-  box.thumbChar = thumbChar;
-  box.bar = {barFg, barBg};
-  box.markFg = markFg;
-  box.scroll = {scrollFg, scrollBg};
+void SetSelectAttrib(const SelectAttributes& look) {
+  box.mode = look.mode;
+  box.promptWindow = look.promptWindow;
+  box.moreAbove = look.moreAbove;
+  box.moreBelow = look.moreBelow;
+  box.endChar = look.endChar;
+  box.trackChar = look.trackChar;
+  box.thumbChar = look.thumbChar;
+  box.bar = {look.barFg, look.barBg};
+  box.markFg = look.markFg;
+  box.scroll = {look.scrollFg, look.scrollBg};
   box.configured = true;
 }
 

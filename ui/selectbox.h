@@ -17,10 +17,21 @@ using ItemTextFunction = std::function<std::string(std::int32_t)>;
 // Start-up state: no exit keys, no help line, not configured, all flags 0.
 void ResetSelectBox();
 
-// The end character serves for both ends of the list.
-void SetSelectAttrib(int mode, int promptWindow, unsigned char moreAbove, unsigned char moreBelow,
-                     unsigned char endChar, unsigned char trackChar, unsigned char thumbChar,
-                     int barFg, int barBg, int markFg, int scrollFg, int scrollBg);
+// The look of the box. The characters are code page 437 bytes; the end
+// character serves for both ends of the list.
+struct SelectAttributes {
+  int mode = 0;
+  int promptWindow = 0;              // kept only; nothing is drawn in it
+  unsigned char moreAbove = 24;      // arrow up
+  unsigned char moreBelow = 25;      // arrow down
+  unsigned char endChar = 240;       // three bars
+  unsigned char trackChar = 177;     // shaded block
+  unsigned char thumbChar = 254;     // small square
+  int barFg = 7, barBg = 0;          // the highlight bar
+  int markFg = 14;                   // text between "~" marks
+  int scrollFg = 8, scrollBg = 7;    // the scroll bar
+};
+void SetSelectAttrib(const SelectAttributes& look);
 void ClearExitKeys();
 // A key already in the list is not added again.
 void AddExitKey(char key, std::string_view description);

@@ -88,13 +88,17 @@ void SetUpScreen() {
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   xCrt::ClearConsole();
 
-  const int promptWindow = xWin::AddWin(45, 15, 30, 5, 1, 0, 7, 1, 14, 7, "Status");
-  xWin::SetWindowEffects(102, 5, 8, 1, 5, 5);
+  const int promptWindow = xWin::AddWin({.x = 45, .y = 15, .width = 30, .height = 5,
+                                         .frameFg = xCrt::Black, .frameBg = xCrt::LightGrey,
+                                         .textFg = xCrt::Yellow, .textBg = xCrt::LightGrey, .title = "Status"});
+  xWin::SetWindowEffects({.effectSwitch = xWin::kEffectsOff, .kind = 5, .openDelay = 8, .closeDelay = 1,
+                          .openSteps = 5, .closeSteps = 5});
   xCrt::SetDesktopPattern(0, 11, 176);
   xCrt::SetDesktopPattern(1, 3, 177);
   xWin::SetShadowSwitch(xWin::kShadowOn);
 
-  xSBox::SetSelectAttrib(0, promptWindow, 24, 25, 240, 177, 254, 7, 0, 14, 8, 7);
+  xSBox::SetSelectAttrib({.promptWindow = promptWindow, .barFg = xCrt::LightGrey, .barBg = xCrt::Black,
+                          .markFg = xCrt::Yellow, .scrollFg = xCrt::DarkGrey, .scrollBg = xCrt::LightGrey});
 
   xCrt::SetTopLine(" " + driver::TitleLine, 15, 1);
   xCrt::SetBottomLine(" " + kStatusText, 14, 1);
@@ -163,7 +167,10 @@ xSBox::BrowseSearch SearchIn(std::int32_t first, std::int32_t count) {
 }
 
 void BrowseFile() {
-  const int window = xWin::AddWin(2, 3, 77, WindowHeight(), 2, 8, 7, 1, 0, 7, " Datei : " + FileName() + " ");
+  const int window = xWin::AddWin({.x = 2, .y = 3, .width = 77, .height = WindowHeight(),
+                                   .frameStyle = xWin::kDoubleTopAndBottom, .frameFg = xCrt::DarkGrey,
+                                   .frameBg = xCrt::LightGrey, .textFg = xCrt::Black, .textBg = xCrt::LightGrey,
+                                   .title = " Datei : " + FileName() + " "});
   windows.file = window;
   xSBox::SetBoxSearch(SearchIn(1, xText::LineCount()));
   xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende ");
@@ -179,9 +186,14 @@ void BrowseFile() {
 }
 
 void BrowseSections() {
-  const int listWindow = xWin::AddWin(2, 3, 40, WindowHeight(), 2, 8, 7, 1, 0, 7,
-                                      " Abschnitte aus Datei: " + FileName() + " ");
-  const int linesWindow = xWin::AddWin(8, 4, 71, SectionWindowHeight(), 2, 7, 1, 1, 15, 1, "");
+  const int listWindow = xWin::AddWin({.x = 2, .y = 3, .width = 40, .height = WindowHeight(),
+                                       .frameStyle = xWin::kDoubleTopAndBottom, .frameFg = xCrt::DarkGrey,
+                                       .frameBg = xCrt::LightGrey, .textFg = xCrt::Black,
+                                       .textBg = xCrt::LightGrey,
+                                       .title = " Abschnitte aus Datei: " + FileName() + " "});
+  const int linesWindow = xWin::AddWin({.x = 8, .y = 4, .width = 71, .height = SectionWindowHeight(),
+                                        .frameStyle = xWin::kDoubleTopAndBottom, .frameFg = xCrt::LightGrey,
+                                        .frameBg = xCrt::Blue, .textFg = xCrt::White, .textBg = xCrt::Blue});
   windows.list = listWindow;
   windows.lines = linesWindow;
   const xSBox::ItemTextFunction sectionName = [](std::int32_t i) -> std::string {

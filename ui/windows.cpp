@@ -59,13 +59,13 @@ struct Registry {
   std::array<WindowRecord, kMaxWindows + 1> windows;
   int count = 0;
   int rows = 0;   // the screen's rows, copied once; 0 until then
-  std::uint8_t shadowSwitch = 102;
-  std::uint8_t effectSwitch = 102;
-  std::uint8_t effectKind = 1;
-  std::uint8_t openSteps = 10;
-  std::uint8_t closeSteps = 5;
-  std::uint8_t openDelay = 10;
-  std::uint8_t closeDelay = 2;
+  std::uint8_t shadowSwitch = kShadowOff;
+  std::uint8_t effectSwitch = WindowEffects{}.effectSwitch;
+  std::uint8_t effectKind = WindowEffects{}.kind;
+  std::uint8_t openSteps = WindowEffects{}.openSteps;
+  std::uint8_t closeSteps = WindowEffects{}.closeSteps;
+  std::uint8_t openDelay = WindowEffects{}.openDelay;
+  std::uint8_t closeDelay = WindowEffects{}.closeDelay;
 };
 
 Registry registry;
@@ -154,26 +154,25 @@ void ResetWindows() {
   registry.rows = xCrt::ScreenRows();
 }
 
-int AddWin(int x, int y, int width, int height, int frameStyle, int frameFg, int frameBg,
-           int titleMode, int textFg, int textBg, std::string_view title) {
+int AddWin(const WindowSpec& spec) {
   if (registry.count >= kMaxWindows) xError::XError(xError::kWin, "AddWin Max. WinAnz erreicht !");
   // The record is preallocated, so the low-memory report of the DOS build cannot occur.
   ++registry.count;
   WindowRecord& w = registry.windows[static_cast<std::size_t>(registry.count)];
   w = WindowRecord{};
-  w.x = static_cast<std::uint8_t>(x);
-  w.y = static_cast<std::uint8_t>(y);
-  w.width = static_cast<std::uint8_t>(width);
-  w.height = static_cast<std::uint8_t>(height);
-  w.frameStyle = static_cast<std::uint8_t>(frameStyle);
-  const auto frame = xCrt::TranslateColours(frameFg, frameBg);
+  w.x = static_cast<std::uint8_t>(spec.x);
+  w.y = static_cast<std::uint8_t>(spec.y);
+  w.width = static_cast<std::uint8_t>(spec.width);
+  w.height = static_cast<std::uint8_t>(spec.height);
+  w.frameStyle = static_cast<std::uint8_t>(spec.frameStyle);
+  const auto frame = xCrt::TranslateColours(spec.frameFg, spec.frameBg);
   w.frameFg = frame.first;
   w.frameBg = frame.second;
-  w.titleMode = static_cast<std::uint8_t>(titleMode);
-  const auto text = xCrt::TranslateColours(textFg, textBg);
+  w.titleMode = static_cast<std::uint8_t>(spec.titleMode);
+  const auto text = xCrt::TranslateColours(spec.textFg, spec.textBg);
   w.textFg = text.first;
   w.textBg = text.second;
-  w.title = xCrt::CutToCells(title, kMaxTitle);
+  w.title = xCrt::CutToCells(spec.title, kMaxTitle);
   return registry.count;
 }
 
@@ -290,14 +289,13 @@ void SetWinTitle(int n, std::string_view title) {
   registry.windows[static_cast<std::size_t>(n)].title = xCrt::CutToCells(title, kMaxTitle);
 }
 
-void SetWindowEffects(int effectSwitch, int kind, int openDelay, int closeDelay, int openSteps,
-                      int closeSteps) {
-  registry.effectSwitch = static_cast<std::uint8_t>(effectSwitch);
-  registry.effectKind = static_cast<std::uint8_t>(kind);
-  registry.openDelay = static_cast<std::uint8_t>(openDelay);
-  registry.closeDelay = static_cast<std::uint8_t>(closeDelay);
-  registry.openSteps = static_cast<std::uint8_t>(openSteps);
-  registry.closeSteps = static_cast<std::uint8_t>(closeSteps);
+void SetWindowEffects(const WindowEffects& effects) {
+  registry.effectSwitch = static_cast<std::uint8_t>(effects.effectSwitch);
+  registry.effectKind = static_cast<std::uint8_t>(effects.kind);
+  registry.openDelay = static_cast<std::uint8_t>(effects.openDelay);
+  registry.closeDelay = static_cast<std::uint8_t>(effects.closeDelay);
+  registry.openSteps = static_cast<std::uint8_t>(effects.openSteps);
+  registry.closeSteps = static_cast<std::uint8_t>(effects.closeSteps);
 }
 
 void SetShadowSwitch(int value) { registry.shadowSwitch = static_cast<std::uint8_t>(value); }

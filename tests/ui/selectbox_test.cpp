@@ -63,14 +63,17 @@ class SelectBoxTest : public ::testing::Test {
     xKeyb::ResetKeyboard();
     xScr::InitScreenStack();
     xSBox::ResetSelectBox();
-    xSBox::SetSelectAttrib(0, 0, 24, 25, 240, 177, 254, 7, 0, 14, 8, 7);
+    xSBox::SetSelectAttrib({});
     xSBox::ClearExitKeys();
     xSBox::SetBoxKeepWindow(1);   // leaves the box on the screen to look at
     asked_.clear();
   }
   void TearDown() override { testworld::ReleaseConsole(); }
 
-  int AddListWindow(int height) { return xWin::AddWin(kLeft, kTop, kWidth, height, 2, 15, 1, 1, 0, 7, " Liste "); }
+  int AddListWindow(int height) { return xWin::AddWin({.x = kLeft, .y = kTop, .width = kWidth,
+                                                       .height = height, .frameStyle = 2, .frameFg = 15,
+                                                       .frameBg = 1, .textFg = 0, .textBg = 7,
+                                                       .title = " Liste "}); }
 
   // Items "Zeile <i>", padded as the callers pad theirs (a line without
   // marks is drawn as it is, so a short text would leave old characters);

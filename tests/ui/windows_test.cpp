@@ -72,7 +72,8 @@ class WindowsTest : public ::testing::Test {
 };
 
 TEST_F(WindowsTest, HelpWindowGetsDoubleFrameTitleAndInnerConsoleWindow) {
-  const int n = xWin::AddWin(1, 3, 79, 22, 2, 7, 0, 1, 7, 0, " Onlinehilfe ");
+  const int n = xWin::AddWin({.x = 1, .y = 3, .width = 79, .height = 22, .frameStyle = 2,
+                              .title = " Onlinehilfe "});
   EXPECT_EQ(n, 1);
   xWin::OpenWin(n, "");
 
@@ -116,7 +117,8 @@ TEST_F(WindowsTest, TitleModesPlaceTitleAndInnerArea) {
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    const int n = xWin::AddWin(10, 5, 20, 6, 1, 14, 1, c.mode, 0, 7, c.title);
+    const int n = xWin::AddWin({.x = 10, .y = 5, .width = 20, .height = 6, .frameFg = 14, .frameBg = 1,
+                                .titleMode = c.mode, .textFg = 0, .textBg = 7, .title = c.title});
     xWin::OpenWin(n, "   ");
     for (const auto& [row, text] : c.rows) EXPECT_EQ(RowText(row, 10, 29), text) << "row " << row;
     std::string attrs;
@@ -127,7 +129,7 @@ TEST_F(WindowsTest, TitleModesPlaceTitleAndInnerArea) {
 }
 
 TEST_F(WindowsTest, TitleGivenToOpenWinIsShownButNotStored) {
-  const int n = xWin::AddWin(10, 5, 20, 4, 1, 7, 0, 1, 7, 0, "Alt");
+  const int n = xWin::AddWin({.x = 10, .y = 5, .width = 20, .height = 4, .title = "Alt"});
   xWin::OpenWin(n, "Neu");
   EXPECT_EQ(RowText(5, 10, 29), "┌─┤Neu├────────────┐");
   xWin::OpenWin(n, "");
@@ -139,7 +141,7 @@ TEST_F(WindowsTest, TitleGivenToOpenWinIsShownButNotStored) {
 
 // Console output goes to the inner area of an open window.
 TEST_F(WindowsTest, ConsoleOutputLandsInsideTheFrame) {
-  const int n = xWin::AddWin(10, 5, 20, 4, 1, 7, 0, 1, 14, 1, "");
+  const int n = xWin::AddWin({.x = 10, .y = 5, .width = 20, .height = 4, .textFg = 14, .textBg = 1});
   xWin::OpenWin(n, "");
   xCrt::WriteText("abc");
   EXPECT_EQ(RowText(6, 10, 29), "│abc               │");
@@ -158,7 +160,8 @@ TEST_F(WindowsTest, HeightOneWindowIsNotClearedInside) {
   for (const Case& c : {Case{1, "┌────────┐"}, Case{2, Repeat(" ", 10)}}) {
     SCOPED_TRACE(c.height);
     SetUp();
-    const int n = xWin::AddWin(5, 5, 10, c.height, 1, 14, 1, 0, 0, 7, "");
+    const int n = xWin::AddWin({.x = 5, .y = 5, .width = 10, .height = c.height, .frameFg = 14,
+                                .frameBg = 1, .titleMode = 0, .textFg = 0, .textBg = 7});
     xWin::OpenWin(n, "");
     EXPECT_EQ(RowText(5, 5, 14), c.row5);
     EXPECT_EQ(Attr(5, 5), c.height == 1 ? 0x1E : 0x70);
@@ -174,7 +177,7 @@ class ShadowTest : public WindowsTest {
     xCrt::PutText(1, 12, 14, 4, Repeat("x", 40));
     for (int row = 5; row <= 12; ++row) xCrt::PutText(31, row, 10, 2, "y");
     before_ = xCrt::Cells();
-    window_ = xWin::AddWin(10, 5, 20, 6, 1, 7, 0, 1, 7, 0, "Schatten");
+    window_ = xWin::AddWin({.x = 10, .y = 5, .width = 20, .height = 6, .title = "Schatten"});
   }
   std::vector<xCrt::Cell> before_;
   int window_ = 0;
@@ -225,7 +228,7 @@ TEST_F(ShadowTest, WithoutTheSwitchNothingOutsideTheBoxChanges) {
 
 TEST_F(WindowsTest, CloseAtTheRightEdgeStopsAtColumn80) {
   xCrt::SetDesktopPattern(1, 3, 177);
-  const int n = xWin::AddWin(61, 2, 20, 3, 1, 7, 0, 1, 7, 0, "");
+  const int n = xWin::AddWin({.x = 61, .y = 2, .width = 20, .height = 3});
   xWin::OpenWin(n, "");
   xWin::CloseWin(n);
   EXPECT_TRUE(SameRect(xCrt::ConsoleWindow(), {61, 2, 80, 5})) << RectText(xCrt::ConsoleWindow());
@@ -234,13 +237,14 @@ TEST_F(WindowsTest, CloseAtTheRightEdgeStopsAtColumn80) {
 }
 
 TEST_F(WindowsTest, FiftyWindowsFitAndTheFiftyFirstEndsTheProgram) {
-  for (int i = 1; i <= xWin::kMaxWindows; ++i) ASSERT_EQ(xWin::AddWin(1, 1, 10, 2, 1, 7, 0, 1, 7, 0, ""), i);
-  const std::string report = ErrorReport([] { xWin::AddWin(1, 1, 10, 2, 1, 7, 0, 1, 7, 0, ""); });
+  for (int i = 1; i <= xWin::kMaxWindows; ++i) ASSERT_EQ(xWin::AddWin({.x = 1, .y = 1, .width = 10,
+                                                                       .height = 2}), i);
+  const std::string report = ErrorReport([] { xWin::AddWin({.x = 1, .y = 1, .width = 10, .height = 2}); });
   EXPECT_NE(report.find("ERROR in Unit xWin : AddWin Max. WinAnz erreicht !"), std::string::npos) << report;
 }
 
 TEST_F(WindowsTest, MisuseReportsNameTheNumberRightAligned) {
-  xWin::AddWin(1, 1, 10, 2, 1, 7, 0, 1, 7, 0, "");
+  xWin::AddWin({.x = 1, .y = 1, .width = 10, .height = 2});
   struct Case {
     const char* message;
     std::function<void()> call;
@@ -261,7 +265,8 @@ TEST_F(WindowsTest, MisuseReportsNameTheNumberRightAligned) {
 
 TEST_F(WindowsTest, FieldsHoldTranslatedColoursAndTheGlobalSettings) {
   // Blinking yellow on a light background: the background loses its 8.
-  const int n = xWin::AddWin(3, 4, 30, 10, 4, 12, 5, 3, 128 + 14, 9, "");
+  const int n = xWin::AddWin({.x = 3, .y = 4, .width = 30, .height = 10, .frameStyle = 4, .frameFg = 12,
+                              .frameBg = 5, .titleMode = 3, .textFg = 128 + 14, .textBg = 9});
   const std::vector<std::pair<int, int>> fields = {
       {xWin::kX, 3}, {xWin::kY, 4}, {xWin::kHeight, 10}, {xWin::kWidth, 30}, {xWin::kFrameStyle, 4},
       {xWin::kFrameFg, 12}, {xWin::kFrameBg, 5}, {xWin::kTitleMode, 3}, {xWin::kTextFg, 142}, {xWin::kTextBg, 1},
@@ -274,7 +279,8 @@ TEST_F(WindowsTest, FieldsHoldTranslatedColoursAndTheGlobalSettings) {
   };
   for (const auto& [code, value] : defaults) EXPECT_EQ(xWin::xGetWinKoord(code, 0), value) << "code " << code;
 
-  xWin::SetWindowEffects(61, 62, 63, 64, 65, 66);
+  xWin::SetWindowEffects(
+      {.effectSwitch = 61, .kind = 62, .openDelay = 63, .closeDelay = 64, .openSteps = 65, .closeSteps = 66});
   const std::vector<std::pair<int, int>> effects = {
       {xWin::kEffectSwitch, 61}, {xWin::kEffectKind, 62}, {xWin::kOpenDelay, 63},
       {xWin::kCloseDelay, 64}, {xWin::kOpenSteps, 65}, {xWin::kCloseSteps, 66},
