@@ -1,0 +1,236 @@
+// The host's files against the real file system: error numbers of failed
+// file operations, checked writes, exclusive work files, glob-based
+// existence, attributes, sizes and free space.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host_fixture.h"
+
+namespace {
+
+using namespace hosttest;
+
+TEST(HostErrnoTest, MapsErrnoToDosNumbers) {
+  struct Case {
+    int err;
+    bool writing;
+    int dos;
+  } cases[] = {
+      {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4},  {ENFILE, true, 4},
+      {EACCES, true, 5},   {EPERM, true, 5},    {EROFS, true, 5},    {EIO, false, 100},
+      {EIO, true, 101},    {ENOSPC, true, 101}, {EBADF, false, 103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strerror(c.err)) + (c.writing ? " writing" : " reading"));
+    EXPECT_EQ(platform::DosErrorFromErrno(c.err, c.writing), c.dos);
+  }
+}
+
+TEST(HostPathTest, BackslashesBecomeSlashesAndDrivesStay) {
+  EXPECT_EQ(platform::HostPath("a\\b\\c.ini"), "a/b/c.ini");
+  EXPECT_EQ(platform::HostPath("C:\\WIN.INI"), "C:/WIN.INI");
+  EXPECT_EQ(platform::HostPath("x/y"), "x/y");
+}
+
+TEST_F(HostTest, FailedFileOperationsEndTheRunWithTheDosNumber) {
+  WriteText(P("file.txt"), "x");
+  fs::create_directory(P("sub"));
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    int code;
+    std::string line;
+  } cases[] = {
+      {"missing file", [&] { platform::InFile in(P("missing.ini")); }, 2,
+       "Laufzeitfehler 2 bei open: " + P("missing.ini")},
+      {"missing directory", [&] { platform::InFile in(P("nodir/a.ini")); }, 3,
+       "Laufzeitfehler 3 bei open: " + P("nodir/a.ini")},
+      {"file used as directory", [&] { platform::InFile in(P("file.txt/a.ini")); }, 3,
+       "Laufzeitfehler 3 bei open: " + P("file.txt/a.ini")},
+      {"directory read as file", [&] { platform::InFile in(P("sub")); }, 5,
+       "Laufzeitfehler 5 bei open: " + P("sub")},
+      {"directory written as file", [&] { platform::OutFile o; o.Create(P("sub")); }, 5,
+       "Laufzeitfehler 5 bei create: " + P("sub")},
+      {"create in missing directory", [&] { platform::OutFile o; o.Create(P("nodir\\b.ini")); }, 3,
+       "Laufzeitfehler 3 bei create: " + P("nodir/b.ini")},
+      {"full device",
+       [&] {
+         platform::OutFile o;
+         o.Create("/dev/full");
+         o.Write("abc");
+       },
+       101, "Laufzeitfehler 101 bei write: /dev/full"},
+      {"read of a closed file",
+       [&] {
+         platform::InFile in;
+         char c;
+         in.Read(&c, 1);
+       },
+       103, "Laufzeitfehler 103 bei read: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
+    const int code = ExitCodeOf(c.run);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(err, c.line + "\n");
+  }
+}
+
+TEST_F(HostTest, WriteBeyondWhatTheFileTakesIsAnErrorNotSuccess) {
+  const std::string name = P("big.tmp");
+  const std::string data(5000, 'x');
+  int code;
+  {
+    FileSizeLimit limit(1000);  // the first write is cut short, the next fails
+    platform::OutFile out;
+    out.Create(name);
+    testing::internal::CaptureStderr();
+    code = ExitCodeOf([&] { out.Write(data); });
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(fs::file_size(name), 1000u);
+}
+
+TEST_F(HostTest, FilesRoundTripWithSeekAndSize) {
+  const std::string name = dir_ + "\\data.bin";
+  WriteText(P("data.bin"), "old content that must go");
+  platform::OutFile out;
+  out.Create(name);
+  out.Write("abc");
+  out.Write(std::string("d\0f", 3));
+  out.Write("gh");
+  EXPECT_EQ(out.Size(), 8u);
+  out.Close();
+  EXPECT_EQ(platform::ReadWholeFile(name), std::string("abcd\0fgh", 8));
+
+  platform::InFile in(name);
+  EXPECT_EQ(in.Size(), 8u);
+  in.Seek(6);
+  char buf[16];
+  const std::size_t got = in.Read(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, got), "gh");
+  EXPECT_EQ(in.Read(buf, sizeof buf), 0u);
+}
+
+TEST_F(HostTest, CopyFromTakesARangeOnTheSameAndOnAnotherFileSystem) {
+  // Several copy chunks long; /dev/shm is another file system, where the
+  // kernel refuses the copy and the read/write loop takes over.
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i) data += "line " + std::to_string(i) + "\n";
+  WriteText(P("source.bin"), data);
+  std::vector<std::string> targets = {P("copy.bin")};
+  char shm[] = "/dev/shm/quendal-copy-XXXXXX";
+  const bool haveShm = fs::is_directory("/dev/shm") && mkdtemp(shm) != nullptr;
+  if (haveShm) targets.push_back(std::string(shm) + "/copy.bin");
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    platform::InFile in(P("source.bin"));
+    platform::OutFile out;
+    out.Create(target);
+    out.Write("head|");
+    out.CopyFrom(in, 7, 200000);
+    out.Write("|");
+    out.CopyFrom(in, data.size() - 10, 10);
+    out.Close();
+    // The source's own position stays where it was.
+    char first[4];
+    ASSERT_EQ(in.Read(first, sizeof first), 4u);
+    EXPECT_EQ(std::string(first, 4), "line");
+    EXPECT_EQ(ReadText(target), "head|" + data.substr(7, 200000) + "|" + data.substr(data.size() - 10));
+  }
+  if (haveShm) fs::remove_all(shm);
+}
+
+TEST_F(HostTest, CreateExclusiveNeverTakesAnExistingNameOrLink) {
+  platform::OutFile out;
+  ASSERT_TRUE(out.CreateExclusive(P("work.tmp")));
+  out.Write("w");
+  out.Close();
+  EXPECT_EQ(ModeOf(P("work.tmp")), 0600u);
+
+  EXPECT_FALSE(out.CreateExclusive(P("work.tmp")));
+  EXPECT_EQ(ReadText(P("work.tmp")), "w");
+
+  // A link planted at the name must not lead the write elsewhere.
+  ASSERT_EQ(symlink(P("victim").c_str(), P("planted.tmp").c_str()), 0);
+  EXPECT_FALSE(out.CreateExclusive(P("planted.tmp")));
+  EXPECT_FALSE(fs::exists(P("victim")));
+}
+
+
+TEST_F(HostTest, PathExistsMatchesLikeTheShellGlobWithHiddenFiles) {
+  WriteText(P("a.ini"), "");
+  WriteText(P(".hidden"), "");
+  WriteText(P("b[1].txt"), "");
+  fs::create_directory(P("sub"));
+  fs::create_directory(P("empty"));
+  ASSERT_EQ(symlink(P("gone").c_str(), P("dangling").c_str()), 0);
+  struct Case {
+    std::string name;
+    bool exists;
+  } cases[] = {
+      {P("a.ini"), true},       {P("*.ini"), true},       {P("?.ini"), true},
+      {P("??.ini"), false},     {P("A.INI"), false},      {P(".hid*"), true},
+      {P("*hidden"), true},     {P("?hidden"), true},     {P("sub"), true},
+      {P("s?b"), true},         {P("missing*"), false},   {P("b[1].txt"), true},
+      {P("b[1]*"), true},       {P("empty/*"), false},    {dir_ + "\\a.ini", true},
+      {dir_ + "\\*.ini", true}, {P("dangling"), true},    {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::PathExists(c.name), c.exists);
+  }
+}
+
+TEST_F(HostTest, AttributesShowReadOnlyHiddenAndDirectory) {
+  WriteText(P("rw.ini"), "");
+  WriteText(P("ro.ini"), "");
+  chmod(P("ro.ini").c_str(), 0444);
+  WriteText(P(".dot.ini"), "");
+  fs::create_directory(P("sub"));
+  struct Case {
+    std::string name;
+    std::uint16_t attr;
+  } cases[] = {
+      {P("rw.ini"), 0},           {P("ro.ini"), 0x01},   {dir_ + "\\ro.ini", 0x01},
+      {P(".dot.ini"), 0x02},      {P("sub"), 0x10},      {P("missing"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::Attributes(c.name), c.attr);
+  }
+}
+
+TEST_F(HostTest, SizesAndRemoval) {
+  WriteText(P("five"), "12345");
+  EXPECT_EQ(platform::FileSize(P("five")), 5);
+  EXPECT_EQ(platform::FileSize(P("missing")), -1);
+  EXPECT_TRUE(platform::IsDirectory(dir_ + "\\"));
+  EXPECT_FALSE(platform::IsDirectory(P("five")));
+  EXPECT_TRUE(platform::RemoveFile(P("five")));
+  EXPECT_FALSE(platform::RemoveFile(P("five")));
+  EXPECT_FALSE(fs::exists(P("five")));
+}
+
+TEST_F(HostTest, FreeBytesHereIsMeasuredAndCapped) {
+  const fs::path old = fs::current_path();
+  fs::current_path(dir_);
+  const std::int64_t free = platform::FreeBytesHere();
+  fs::current_path(old);
+  EXPECT_GE(free, 0);
+  EXPECT_LE(free, 2147483647);
+}
+
+}  // namespace
