@@ -176,7 +176,8 @@ void Run(int argc, char** argv) {
     }
   }
 
-  // Only what this run created goes; an entry at a work-file name that it did not create is somebody's file.
+  // Only what this run created goes: an entry at a work-file name that the
+  // run did not create is somebody's file.
   xText::RemoveIndexFile();
 
   if (State.errorFileUsed) {

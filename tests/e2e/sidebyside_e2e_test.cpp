@@ -109,7 +109,8 @@ TEST(SideBySide, TwentyRunsAtOnceLoseNoChange) {
               << "round " << done << ", run " << i << "\n" << ini;
       for (int i = 0; i < kRuns; ++i) EXPECT_EQ(Count(ini, "\nk" + std::to_string(i) + "=" + r + "\n"), 1) << ini;
     }
-    const std::vector<std::string> left = c.temp ? std::vector<std::string>{"APP.INI", "tmp"} : std::vector<std::string>{"APP.INI"};
+    const std::vector<std::string> left =
+        c.temp ? std::vector<std::string>{"APP.INI", "tmp"} : std::vector<std::string>{"APP.INI"};
     EXPECT_EQ(dir.list(), left);
     if (c.temp) {
       EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp"));
