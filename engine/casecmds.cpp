@@ -64,24 +64,19 @@ void ConvertLineCase(CaseMode mode) {
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      const std::string text = xText::ReadLine(n);
-      if (!LineMatches(pattern, text) || !BelowActionLimit()) {
-        WriteRawLine(n);
-        continue;
-      }
+    TreatFittingLines(s, pattern, true, [&](std::int32_t n, const std::string& text) {
       ++ActionCount;
       const std::string converted = ConvertedText(mode, text);
       // The line keeps its own line end.
       WriteComposedLine(converted + LineEndOf(xText::ReadRawLine(n)));
-      if (mode.key == LetterCase::kUnchanged) continue;
+      if (mode.key == LetterCase::kUnchanged) return;
       if (wholeFile)
         Info("Zeile: " + Highlit(converted) + done + " (" + code + ")");
       else if (capitals)
         Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + "(" + code + ")");
       else
         Info("Zeile: " + Highlit(converted) + " unter Abschnitt " + Highlit(section.Name) + done + " (" + code + ")");
-    }
+    });
   });
 
   if (ActionCount > 0) return;

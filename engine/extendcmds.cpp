@@ -91,12 +91,7 @@ void ExtendLinesIf(ExtendWhen when) {
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
     bool found = false;
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      const std::string text = xText::ReadLine(n);
-      if (!LineMatches(pattern, text) || !BelowActionLimit()) {
-        WriteRawLine(n);
-        continue;
-      }
+    TreatFittingLines(s, pattern, true, [&](std::int32_t n, const std::string& text) {
       // A fitting line is an action whether or not the search text lets it
       // be extended. An empty search text occurs nowhere.
       found = true;
@@ -108,7 +103,7 @@ void ExtendLinesIf(ExtendWhen when) {
       } else {
         WriteRawLine(n);
       }
-    }
+    });
     if (!found) ReportLineNotFound(pattern);
   });
 }

@@ -126,20 +126,27 @@ void DeleteLines() {
   // Once a section is entered every matching line in it goes, even past /M.
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      const std::string text = xText::ReadLine(n);
-      if (!LineMatches(pattern, text)) {
-        WriteRawLine(n);
-        continue;
-      }
+    TreatFittingLines(s, pattern, false, [&](std::int32_t, const std::string& text) {
       ++ActionCount;
       if (wholeFile)
         Info("Zeile: " + Highlit(text) + "  gel\x94scht.");
       else
         Info("Zeile: " + Highlit(text) + UnderSection(section.Name) + " gel\x94scht.");
-    }
+    });
   });
   if (ActionCount == 0) ReportLineNotFound(pattern);
+}
+
+void TreatFittingLines(int s, const std::string& linePattern, bool limitEachLine,
+                       const std::function<void(std::int32_t n, const std::string& text)>& treat) {
+  const SectionEntry& section = SectionIndex.Entries[s];
+  for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+    const std::string text = xText::ReadLine(n);
+    if (LineMatches(linePattern, text) && (!limitEachLine || BelowActionLimit()))
+      treat(n, text);
+    else
+      WriteRawLine(n);
+  }
 }
 
 bool HandleMissingSection(const std::string& sectionParam, const std::string& line, bool announce) {

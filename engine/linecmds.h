@@ -26,6 +26,12 @@ bool BelowActionLimit();
 // is copied unchanged.
 void SectionWalk(bool limitPerSection, const std::function<void(int section)>& treatSection);
 
+// The lines of section s for a line command: each line that fits the line
+// pattern (with limitEachLine only while /M allows) is handed to treat, which
+// writes it, changed or not; every other line is copied unchanged.
+void TreatFittingLines(int s, const std::string& linePattern, bool limitEachLine,
+                       const std::function<void(std::int32_t n, const std::string& text)>& treat);
+
 // Where ZA and ZW put a line added at a section's end: in front of the
 // section's last line when that line is blank (the blank line before the next
 // header, or the empty rest after the file's final line end), else behind it,

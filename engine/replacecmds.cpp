@@ -46,12 +46,7 @@ void ReplaceInLines(const std::string& replacement) {
   // entered is treated to its end.
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
-    for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
-      const std::string text = xText::ReadLine(n);
-      if (!LineMatches(pattern, text)) {
-        WriteRawLine(n);
-        continue;
-      }
+    TreatFittingLines(s, pattern, false, [&](std::int32_t n, const std::string& text) {
       ++ActionCount;
       std::string changed = text;
       // The count reported is the number of replacements made, which the
@@ -59,7 +54,7 @@ void ReplaceInLines(const std::string& replacement) {
       const int count = xConvert::ReplaceText(changed, std::string::npos, search, replacement, perLine);
       if (count == 0) {
         WriteRawLine(n);
-        continue;
+        return;
       }
       WriteNewLine(changed);
       replaced = true;
@@ -71,7 +66,7 @@ void ReplaceInLines(const std::string& replacement) {
         Info(what + Highlit(text) + "  " + verb);
       else
         Info(what + Highlit(text) + " unter Abschnitt " + Highlit(section.Name) + " " + verb);
-    }
+    });
   });
 
   const std::string where = wholeFile ? "" : " unter Abschnitt " + Highlit(sectionParam);
