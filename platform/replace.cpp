@@ -82,6 +82,8 @@ mode_t CurrentUmask() {
 // pread/pwrite loop for where the kernel's copy is not offered.
 void CopyByHand(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
                 const std::string& fromName, const std::string& toName) {
+  // Most calls come after the kernel's copy did it all: no buffer for those.
+  if (length == 0) return;
   std::vector<char> buf(kCopyBufferSize);
   while (length > 0) {
     const std::size_t want = length < buf.size() ? static_cast<std::size_t>(length) : buf.size();
