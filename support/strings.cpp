@@ -147,6 +147,10 @@ Str Cut255(std::string_view s) { return Str(s.substr(0, kMaxStr)); }
 bool IsUtf8Text(std::string_view s) {
   bool multi = false;
   for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {   // most text is ASCII: no call for it
+      ++i;
+      continue;
+    }
     const std::size_t len = Utf8SequenceLength(s, i);
     if (len == 0) return false;
     if (len > 1) multi = true;
