@@ -320,7 +320,7 @@ bool UsesDiskIndex() { return !state.memoryMode; }
 
 void BuildTextIndex() {
   if (reading.open) CloseTextBase();
-  std::vector<std::int64_t>().swap(state.table);
+  state.table.clear();
   RemoveIndexFile();
 
   xDos::InFile text(state.textName);
@@ -560,7 +560,9 @@ const std::string& ByteOrderMark() { return state.byteOrderMark; }
 
 void ReleaseTextIndex() {
   if (state.builtOnDisk) return;
-  std::vector<std::int64_t>().swap(state.table);
+  // The room is kept: a batch builds an index per line, and giving the
+  // table back each time costs the heap a shrink and a growth per line.
+  state.table.clear();
 }
 
 }  // namespace xText
