@@ -154,25 +154,25 @@ void ResetWindows() {
   registry.rows = xCrt::ScreenRows();
 }
 
-int AddWin(const WindowSpec& spec) {
+int AddWin(const WindowSpec& want) {
   if (registry.count >= kMaxWindows) xError::XError(xError::kWin, "AddWin Max. WinAnz erreicht !");
   // The record is preallocated, so the low-memory report of the DOS build cannot occur.
   ++registry.count;
   WindowRecord& w = registry.windows[static_cast<std::size_t>(registry.count)];
   w = WindowRecord{};
-  w.x = static_cast<std::uint8_t>(spec.x);
-  w.y = static_cast<std::uint8_t>(spec.y);
-  w.width = static_cast<std::uint8_t>(spec.width);
-  w.height = static_cast<std::uint8_t>(spec.height);
-  w.frameStyle = static_cast<std::uint8_t>(spec.frameStyle);
-  const auto frame = xCrt::TranslateColours(spec.frameFg, spec.frameBg);
+  w.x = static_cast<std::uint8_t>(want.x);
+  w.y = static_cast<std::uint8_t>(want.y);
+  w.width = static_cast<std::uint8_t>(want.width);
+  w.height = static_cast<std::uint8_t>(want.height);
+  w.frameStyle = static_cast<std::uint8_t>(want.frameStyle);
+  const auto frame = xCrt::TranslateColours(want.frameFg, want.frameBg);
   w.frameFg = frame.first;
   w.frameBg = frame.second;
-  w.titleMode = static_cast<std::uint8_t>(spec.titleMode);
-  const auto text = xCrt::TranslateColours(spec.textFg, spec.textBg);
+  w.titleMode = static_cast<std::uint8_t>(want.titleMode);
+  const auto text = xCrt::TranslateColours(want.textFg, want.textBg);
   w.textFg = text.first;
   w.textBg = text.second;
-  w.title = xCrt::CutToCells(spec.title, kMaxTitle);
+  w.title = xCrt::CutToCells(want.title, kMaxTitle);
   return registry.count;
 }
 

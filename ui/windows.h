@@ -91,7 +91,7 @@ enum FieldCode : int {
 void ResetWindows();
 
 // Registers a window and returns its number (1..50).
-int AddWin(const WindowSpec& spec);
+int AddWin(const WindowSpec& want);
 // Draws window n; a non-blank title is shown instead of the stored one for
 // this drawing only.
 void OpenWin(int n, std::string_view title);
