@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -14,37 +13,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/replace.h"
+#include "platform/host_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-class LockTest : public ::testing::Test {
+class LockTest : public hosttest::HostTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quendal-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static void Write(const std::string& path, const std::string& text) { hosttest::WriteText(path, text); }
+  static std::string Read(const std::string& path) { return hosttest::ReadText(path); }
   // Whether another open of the file could lock it now.
   static bool Free(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);
@@ -52,8 +34,6 @@ class LockTest : public ::testing::Test {
     close(fd);
     return free;
   }
-
-  std::string dir_;
 };
 
 TEST_F(LockTest, LocksNestWithinOneProcess) {
@@ -119,21 +99,10 @@ TEST_F(LockTest, RecordThatDoesNotFitIsTakenBackWhole) {
   const std::string before = Read(P("run.log"));
   int code = -1;
   {
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lim = old;
-    lim.rlim_cur = before.size() + 3;
-    setrlimit(RLIMIT_FSIZE, &lim);
+    hosttest::FileSizeLimit limit(before.size() + 3);
     testing::internal::CaptureStderr();
-    try {
-      platform::AppendRecord(P("run.log"), "a record longer than three bytes\n");
-    } catch (const platform::ProgramExit& e) {
-      code = e.code;
-    }
+    code = hosttest::ExitCodeOf([&] { platform::AppendRecord(P("run.log"), "a record longer than three bytes\n"); });
     testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
   }
   EXPECT_EQ(code, platform::kDiskWriteError);
   EXPECT_EQ(Read(P("run.log")), before);
