@@ -57,8 +57,10 @@ void WriteUnchangedLines() {
   const auto range = xText::RawLineRange(first, last);
   if (!range) return;
   CloseOpenLine();
-  // Ctrl-Z bytes must be dropped on the way, which only a read can do.
-  if (range->length >= kKernelCopyFrom && !xText::HoldsCtrlZ()) {
+  // Ctrl-Z bytes must be dropped on the way, which only a read can do; text
+  // in memory, or bound for memory, is copied from the window.
+  if (range->length >= kKernelCopyFrom && !xText::HoldsCtrlZ() && !xText::TextInMemory() &&
+      !driver::OutInMemory()) {
     driver::OutCopyFrom(xText::TextFile(), static_cast<std::uint64_t>(range->offset),
                         static_cast<std::uint64_t>(range->length));
     lastLineOpen = !range->endsWithLineEnd;
@@ -79,6 +81,14 @@ void WriteUnchangedLines() {
 // Whether text appended to the file would run into its last line. Trailing
 // Ctrl-Z bytes are no text (the text base drops them), however many an old
 // editor padded the file with, nor is a lone byte-order mark.
+bool LastLineOfBytesLacksLineEnd(std::string_view bytes) {
+  const std::size_t last = bytes.find_last_not_of('\x1A');
+  if (last == std::string_view::npos) return false;
+  if (last == 2 && bytes.starts_with(kBom)) return false;
+  return bytes[last] != '\n';
+}
+
+// The same for a file, read backwards from its end.
 bool LastLineLacksLineEnd(const std::string& name) {
   const std::int64_t size = xDos::FileSizeOf(name);
   if (size <= 0) return false;
@@ -109,6 +119,24 @@ void StartWithOldBytes(const std::string& name) {
   driver::OutCopyFrom(in, 0, in.Size());
   in.Close();
 }
+
+// The present content of the INI file of token 1: the bytes of a batch
+// group's state in memory, or else the file that holds it.
+struct IniContent {
+  const std::string* bytes = nullptr;
+  std::string file;
+
+  bool LastLineLacksLineEnd() const {
+    return bytes != nullptr ? LastLineOfBytesLacksLineEnd(*bytes) : engine::LastLineLacksLineEnd(file);
+  }
+  // Starts the new version with all of these bytes.
+  void CopyAll() const {
+    if (bytes != nullptr)
+      driver::OutWrite(*bytes);
+    else
+      StartWithOldBytes(file);
+  }
+};
 
 }  // namespace
 
@@ -146,17 +174,40 @@ void BeginTargetVersion(const std::string& target, bool appendToOld) {
 
 namespace {
 
+// A group's state is held in memory while it is no larger than this.
+std::uint64_t memoryStateAtMost = kGroupMemoryDefault;
+
 // The batch group: its INI file (as named in token 1), the lock held for the
 // whole group and, once a command of the group changed it, the working copy
-// in the work-file directory that holds the group's state.
+// that holds the group's state: in memory, or in a work file beside the
+// temporary file once it outgrew memoryStateAtMost.
 struct Group {
   bool active = false;
   std::string ini;
   xDos::FileLock lock;
-  std::string workingCopy;   // empty until the first change
-  std::string nextState;     // the work file being written, until its commit
+  bool writing = false;      // the output file is the group's next state
+  std::string workingCopy;   // the work file of the state, if it is on disk
 };
 Group group;
+
+// States in memory, written in turn: the next one goes into the other
+// buffer, whose room is kept, while the text base reads the present one
+// (every change of a group starts from the state its line loaded). A buffer
+// outlives its group only as long as the text base may read it.
+struct MemoryStates {
+  std::string bytes[2];
+  int current = -1;   // the group's state, -1 when it is not in memory
+  int next = -1;      // the one being written
+  int read = -1;      // the one the text base reads
+
+  int Spare() const { return current == 0 ? 1 : 0; }
+  // Gives back the room of those that hold nothing needed.
+  void Release() {
+    for (int i = 0; i < 2; ++i)
+      if (i != current && i != next && i != read) std::string().swap(bytes[i]);
+  }
+};
+MemoryStates memory;
 
 // A fresh name for a work file of this run, beside the temporary file.
 std::string DrawWorkFileName() {
@@ -166,26 +217,36 @@ std::string DrawWorkFileName() {
   return dir + "INI-" + xDos::RandomName(8) + ".WRK";
 }
 
+IniContent CurrentIni() {
+  if (group.active && memory.current >= 0) return {&memory.bytes[memory.current], {}};
+  if (group.active && !group.workingCopy.empty()) return {nullptr, group.workingCopy};
+  return {nullptr, driver::Token(1)};
+}
+
 // Starts the new content of the INI file of token 1: inside a group the next
-// state of the working copy, a private work file that is never flushed;
-// otherwise a new version of the file itself.
+// state of the working copy, in memory or in a private work file that is
+// never flushed; otherwise a new version of the file itself.
 void StartNewIniContent() {
   if (!group.active) {
     driver::OutCreateVersion(driver::Token(1));
     return;
   }
-  // A name taken by somebody's entry is never touched: another is drawn.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const std::string name = DrawWorkFileName();
-    if (driver::OutCreateWork(name)) {
-      group.nextState = name;
-      return;
-    }
+  group.writing = true;
+  // Once on disk, a group's state stays there; a file too large from the
+  // start goes there right away.
+  const auto atMost = static_cast<std::int64_t>(memoryStateAtMost);
+  const bool onDisk = !group.workingCopy.empty() || (memory.current < 0 && xDos::FileSizeOf(group.ini) > atMost);
+  if (onDisk) {
+    driver::OutCreateWork(DrawWorkFileName);
+    return;
   }
-  platform::RunTimeError(platform::kAccessDenied, "create", DrawWorkFileName());
+  memory.next = memory.Spare();
+  driver::OutCreateMemory(memory.bytes[memory.next], memoryStateAtMost, DrawWorkFileName);
 }
 
 }  // namespace
+
+void SetGroupMemoryLimit(std::uint64_t bytes) { memoryStateAtMost = bytes; }
 
 void BeginGroup(const std::string& ini) {
   EndGroup();
@@ -197,37 +258,58 @@ void BeginGroup(const std::string& ini) {
 
 void EndGroup() {
   if (!group.active) return;
-  if (!group.workingCopy.empty()) xDos::CopyFile(group.workingCopy, group.ini);
+  if (memory.current >= 0)
+    xDos::CopyBytes(memory.bytes[memory.current], group.ini);
+  else if (!group.workingCopy.empty())
+    xDos::CopyFile(group.workingCopy, group.ini);
   AbandonGroup();   // the working copy has done its part
   xLog::WriteHeldRecords();
 }
 
 void AbandonGroup() {
-  if (!group.nextState.empty()) xDos::DeleteFile(group.nextState);
+  if (group.writing) driver::OutAbandonWork();
   if (!group.workingCopy.empty()) xDos::DeleteFile(group.workingCopy);
   group.lock.Release();
   group.active = false;
+  group.writing = false;
   group.ini.clear();
   group.workingCopy.clear();
-  group.nextState.clear();
+  memory.current = memory.next = -1;
+  memory.Release();
 }
 
 bool InGroup() { return group.active; }
 
 const std::string& GroupFile() { return group.ini; }
 
-std::string IniSourceName() {
-  if (group.active && !group.workingCopy.empty()) return group.workingCopy;
-  return driver::Token(1);
+void UseIniAsText() {
+  const IniContent content = CurrentIni();
+  if (content.bytes != nullptr) {
+    xText::SetTextBytes(driver::Token(1), *content.bytes);
+    memory.read = memory.current;
+    return;
+  }
+  xText::SetTextFile(content.file, content.file != driver::Token(1));
+  memory.read = -1;
+  memory.Release();
 }
 
 void CommitTemp() {
   driver::OutCommit();
-  if (group.nextState.empty()) return;
-  // Inside a group the change lands in the working copy only: no flush, no
-  // replace of the INI file until the group ends.
-  const std::string state = group.nextState;
-  group.nextState.clear();
+  if (!group.writing) return;
+  group.writing = false;
+  const std::string state = driver::OutWorkFile();
+  if (state.empty()) {
+    // The change lands in the working copy only: no replace of the INI file
+    // until the group ends.
+    memory.current = memory.next;
+    memory.next = -1;
+    return;
+  }
+  // The state outgrew memory and went to a work file: from now on the
+  // working copy is on disk.
+  memory.current = memory.next = -1;
+  memory.Release();
   for (int attempt = 0;; ++attempt) {
     const bool own = !group.workingCopy.empty();
     if (!own) group.workingCopy = DrawWorkFileName();
@@ -268,7 +350,11 @@ void MakeBackup() {
   rules.refuseReadOnly = true;
   rules.metadataFrom = ini;
   // Inside a group the content before this line is the working copy's.
-  xDos::CopyFile(IniSourceName(), backup, rules);
+  const IniContent content = CurrentIni();
+  if (content.bytes != nullptr)
+    xDos::CopyBytes(*content.bytes, backup, rules);
+  else
+    xDos::CopyFile(content.file, backup, rules);
   driver::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
 
@@ -278,9 +364,9 @@ void AppendSectionAndReload() {
   const std::string& lineEnd = xText::FileLineEnd();
   // The leading line end closes a last line without one, or else leaves an
   // empty line before the new header.
-  const std::string source = IniSourceName();
+  const IniContent content = CurrentIni();
   StartNewIniContent();
-  StartWithOldBytes(source);
+  content.CopyAll();
   driver::OutWrite(lineEnd);
   driver::OutWrite(section);
   driver::OutWrite(lineEnd);
@@ -334,11 +420,11 @@ void WriteComposedLine(std::string_view bytes) {
 }
 
 void BeginAppend() {
-  const std::string source = IniSourceName();
-  lastLineOpen = LastLineLacksLineEnd(source);
+  const IniContent content = CurrentIni();
+  lastLineOpen = content.LastLineLacksLineEnd();
   ForgetUnchangedLines();
   StartNewIniContent();
-  StartWithOldBytes(source);
+  content.CopyAll();
 }
 
 void EndAppend() {

@@ -49,7 +49,8 @@ void BeginTargetVersion(const std::string& target, bool appendToOld);
 void CommitTemp();
 
 // Batch groups: between BeginGroup and EndGroup the commands on the INI file
-// `ini` change a working copy of it, its lock is held, and the log holds back
+// `ini` change a working copy of it (in memory while it is small enough, in
+// a work file beyond), its lock is held, and the log holds back
 // its records. EndGroup replaces the file once with the working copy and then
 // writes the records; a run that ends before leaves the file as the group
 // found it and records nothing of the group. AbandonGroup drops the working
@@ -59,9 +60,13 @@ void EndGroup();
 void AbandonGroup();
 bool InGroup();
 const std::string& GroupFile();
-// The file to read for the INI file of token 1: the group's working copy once
-// a command of the group changed it, else the file itself.
-std::string IniSourceName();
+// Sets the text base on the INI file of token 1: the group's working copy
+// once a command of the group changed it, else the file itself.
+void UseIniAsText();
+// A group's working copy is held in memory up to this many bytes and goes to
+// a work file beyond; SetGroupMemoryLimit changes the bound (tests).
+constexpr std::uint64_t kGroupMemoryDefault = 32 * 1024 * 1024;
+void SetGroupMemoryLimit(std::uint64_t bytes);
 
 // The backup name of an INI file name: the first "." of its file-name part
 // counts; without one ".BAK" is added.

@@ -45,7 +45,7 @@ bool WholeFileMode() { return driver::Token(3) == kWholeFileParameter; }
 
 void LoadIniDocument() {
   xText::SetIndexFile(driver::IndexFileName);
-  xText::SetTextFile(IniSourceName(), IniSourceName() != driver::Token(1));
+  UseIniAsText();
   xText::BuildTextIndex();
   MatchList.MatchCount = 0;
   MatchList.Entries.resize(1);

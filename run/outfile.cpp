@@ -18,14 +18,21 @@ struct BufferedOutFile {
   xDos::NewVersion version;
   bool isVersion = false;
   bool isWork = false;         // a plain work file that OutCommit only closes
+  std::string* memory = nullptr;   // the content's buffer while it is held in memory
+  std::uint64_t memoryAtMost = 0;
+  WorkNameDrawer drawWorkName;     // where memory content moves on to
   std::string name;
+  std::string workFile;        // the name of a work file, once there is one
   std::vector<char> buffer;    // exists only while the file is open
   std::uint32_t count = 0;
 };
 
 BufferedOutFile out;
 
-bool IsOpen() { return out.isVersion ? out.version.IsOpen() : out.plain.IsOpen(); }
+bool IsOpen() {
+  if (out.memory != nullptr) return true;
+  return out.isVersion ? out.version.IsOpen() : out.plain.IsOpen();
+}
 
 void TakeBuffer() {
   out.buffer.assign(kOutBlockSize + 2, '\0');
@@ -47,12 +54,39 @@ std::string NextWorkFileName(bool& first) {
   return TempFileName;
 }
 
+void StartWorkFile(const WorkNameDrawer& draw) {
+  out.isVersion = false;
+  out.isWork = false;
+  // Created here rather than opened with truncation, which would make ext4
+  // write the file out on its close. A name taken by somebody's entry is
+  // never touched: another is drawn.
+  for (int attempt = 0;; ++attempt) {
+    out.name = draw();
+    if (out.plain.CreateExclusive(out.name)) break;
+    if (attempt == 50) platform::RunTimeError(platform::kAccessDenied, "create", out.name);
+  }
+  out.isWork = true;
+  out.workFile = out.name;
+  TakeBuffer();
+}
+
+// Memory content that would grow beyond its bound moves on into a work file.
+void MakeRoomInMemory(std::uint64_t more) {
+  if (out.memory == nullptr || out.memory->size() + more <= out.memoryAtMost) return;
+  std::string* held = out.memory;
+  out.memory = nullptr;
+  StartWorkFile(out.drawWorkName);
+  out.plain.Write(held->data(), held->size());
+  std::string().swap(*held);
+}
+
 }  // namespace
 
 void OutCreate(std::string_view name) {
   if (IsOpen()) OutClose();
   out.isVersion = false;
   out.isWork = false;
+  out.workFile.clear();
   out.name = std::string(name);
   out.plain.Create(name);
   TakeBuffer();
@@ -62,6 +96,7 @@ void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   if (IsOpen()) OutClose();
   out.isVersion = true;
   out.isWork = false;
+  out.workFile.clear();
   out.name = std::string(target);
   if (rules.linkDirectory.empty()) {
     const std::string work = xDos::HostPath(TempFileName);
@@ -76,21 +111,57 @@ void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   TakeBuffer();
 }
 
-bool OutCreateWork(std::string_view name) {
+void OutCreateWork(const WorkNameDrawer& draw) {
+  if (IsOpen()) OutClose();
+  out.workFile.clear();
+  StartWorkFile(draw);
+}
+
+void OutCreateMemory(std::string& into, std::uint64_t atMost, const WorkNameDrawer& draw) {
   if (IsOpen()) OutClose();
   out.isVersion = false;
   out.isWork = false;
-  out.name = std::string(name);
-  // Created here rather than opened with truncation, which would make ext4
-  // write the file out on its close.
-  if (!out.plain.CreateExclusive(name)) return false;
-  out.isWork = true;
-  TakeBuffer();
-  return true;
+  out.workFile.clear();
+  out.name = "memory";
+  into.clear();
+  out.memory = &into;
+  out.memoryAtMost = atMost;
+  out.drawWorkName = draw;
+}
+
+const std::string& OutWorkFile() { return out.workFile; }
+
+bool OutInMemory() { return out.memory != nullptr; }
+
+void OutAbandonWork() {
+  if (out.memory != nullptr) {
+    out.memory = nullptr;
+    return;
+  }
+  if (!out.isWork || !out.plain.IsOpen()) return;
+  // What is still in the buffer is dropped with the file, not written.
+  out.count = 0;
+  OutClose();
+  out.isWork = false;
+  xDos::DeleteFile(out.workFile);
 }
 
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
-  if (!IsOpen() || !(out.isVersion || out.isWork)) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  if (!IsOpen() || !(out.isVersion || out.isWork || out.memory))
+    platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  MakeRoomInMemory(length);
+  if (out.memory != nullptr) {
+    std::string& bytes = *out.memory;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + length);
+    std::size_t got = 0;
+    while (got < length) {
+      const std::size_t r = in.ReadAt(bytes.data() + at + got, length - got, offset + got);
+      if (r == 0) platform::RunTimeError(platform::kDiskReadError, "read", in.Name());
+      got += r;
+    }
+    return;
+  }
   OutFlush();
   if (out.isWork)
     out.plain.CopyFrom(in, offset, length);
@@ -100,6 +171,11 @@ void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
 
 void OutWrite(std::string_view text) {
   if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  MakeRoomInMemory(text.size());
+  if (out.memory != nullptr) {
+    out.memory->append(text);
+    return;
+  }
   if (text.size() + out.count > kOutBlockSize) OutFlush();
   // A line longer than the whole buffer goes out as a block of its own.
   if (text.size() > kOutBlockSize) {
@@ -112,13 +188,18 @@ void OutWrite(std::string_view text) {
 
 void OutFlush() {
   if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
-  if (out.count == 0) return;
+  if (out.memory != nullptr || out.count == 0) return;
   WriteBlock(out.buffer.data(), out.count);
   out.count = 0;
 }
 
 void OutCommit() {
-  if (!IsOpen() || !(out.isVersion || out.isWork)) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  if (!IsOpen() || !(out.isVersion || out.isWork || out.memory))
+    platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
+  if (out.memory != nullptr) {
+    out.memory = nullptr;
+    return;
+  }
   OutFlush();
   out.buffer.clear();
   out.buffer.shrink_to_fit();
@@ -132,6 +213,10 @@ void OutCommit() {
 
 void OutClose() {
   if (!IsOpen()) return;
+  if (out.memory != nullptr) {
+    out.memory = nullptr;
+    return;
+  }
   if (out.isVersion)
     out.version.Abandon();
   else

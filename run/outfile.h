@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "support/dos.h"
@@ -19,10 +21,26 @@ void OutCreate(std::string_view name);
 // has to be written over the old file, the content is first kept complete in
 // the temporary work file (TempFileName, new names drawn when taken).
 void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules = {});
-// Creates the work file `name` exclusively and owner-only: the next state of
-// a batch group's working copy, never flushed to disk; false when the name is
-// taken. OutCommit closes it; the caller gives it its place.
-bool OutCreateWork(std::string_view name);
+// Fresh names for work files, one per call.
+using WorkNameDrawer = std::function<std::string()>;
+// Creates a work file exclusively and owner-only under a name drawn from
+// `draw` (another one while a name is taken): the next state of a batch
+// group's working copy, never flushed to disk. OutCommit closes it; the
+// caller gives it its place (OutWorkFile names it).
+void OutCreateWork(const WorkNameDrawer& draw);
+// The next state of a batch group's working copy in memory: the bytes go
+// into `into`, emptied first with its room kept. Content that would grow
+// beyond `atMost` bytes moves on into a work file as OutCreateWork makes one,
+// so memory stays bounded whatever the size of the file.
+void OutCreateMemory(std::string& into, std::uint64_t atMost, const WorkNameDrawer& draw);
+// The work file of OutCreateWork or OutCreateMemory; empty while the content
+// is in memory.
+const std::string& OutWorkFile();
+// Whether the content goes to memory (OutCreateMemory, not moved on).
+bool OutInMemory();
+// Drops the content of OutCreateWork or OutCreateMemory not yet committed,
+// its work file deleted; anything else is left alone.
+void OutAbandonWork();
 // Appends `length` bytes of `in` from `offset` on, copied by the kernel where it can.
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length);
 // Appends the bytes; a text never straddles two block writes.

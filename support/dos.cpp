@@ -50,6 +50,13 @@ void CopyFile(std::string_view source, std::string_view target, const ReplaceRul
   copy.Commit();
 }
 
+void CopyBytes(std::string_view bytes, std::string_view target, const ReplaceRules& rules) {
+  NewVersion copy;
+  copy.Open(target, rules);
+  copy.Write(bytes);
+  copy.Commit();
+}
+
 std::int32_t DiskFreeBytes(char /*drive*/) {
   return static_cast<std::int32_t>(platform::FreeBytesHere());
 }

@@ -56,6 +56,8 @@ void DeleteFile(std::string_view name);                 // a failure is ignored
 // Replaces target with the bytes of source as a new version (see
 // platform::NewVersion); I/O errors end the run.
 void CopyFile(std::string_view source, std::string_view target, const ReplaceRules& rules = {});
+// The same with bytes held in memory.
+void CopyBytes(std::string_view bytes, std::string_view target, const ReplaceRules& rules = {});
 
 // Free bytes for this process on the current directory's file system, capped
 // at 2,147,483,647; -1 when it cannot be measured. Every drive letter means

@@ -51,6 +51,8 @@ struct TextBaseState {
   bool endsWithLineEnd = true;     // whether the last byte of the file is an LF
   bool wholeFileInWindow = false;  // the scan's one block was the whole file and is still there
   bool ownWorkFile = false;        // the text file is a work file of this run: it may be mapped
+  bool textInMemory = false;       // the text is memoryText, not a file
+  std::string_view memoryText;
   std::int64_t scannedSize = 0;
   // Lines that hold a "[", noted by the scan (where headers can be), as long
   // as there are few enough to keep; otherwise bracketLinesKept is false.
@@ -208,8 +210,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> LineBounds(std::int32_t n) 
   return std::make_pair(reading.records[at], reading.records[at + 1]);
 }
 
-// The bytes of the window: the mapped work file, or the window's buffer.
-const char* WindowData() { return mappedText.IsMapped() ? mappedText.Data() : reading.window.data(); }
+// Whether the whole text is at hand without reads: in memory or mapped.
+bool WholeTextHeld() { return state.textInMemory || mappedText.IsMapped(); }
+
+// The bytes of the window: the text in memory, the mapped work file, or the
+// window's buffer.
+const char* WindowData() {
+  if (state.textInMemory) return state.memoryText.data();
+  return mappedText.IsMapped() ? mappedText.Data() : reading.window.data();
+}
 
 // The text file, opened on first use: while the window holds the whole file
 // an open period may need no file access at all.
@@ -235,7 +244,7 @@ std::size_t ReadTextAt(std::int64_t offset, char* buf, std::size_t n) {
 // stream of large reads, none of them repeated.
 void LoadWindow(std::int64_t start, std::int64_t end) {
   if (start >= reading.windowStart && end <= reading.windowEnd) return;
-  if (mappedText.IsMapped()) return;   // the mapping is all there is
+  if (WholeTextHeld()) return;   // the mapping or the memory is all there is
   state.wholeFileInWindow = false;
   const auto size = static_cast<std::int64_t>(reading.window.size());
   std::int64_t from = start;
@@ -269,7 +278,7 @@ std::string ReadStoredLine(std::int32_t n) {
   if (end <= start) return {};
   const auto length = static_cast<std::size_t>(end - start);
 
-  if (!mappedText.IsMapped() && length > reading.window.size()) {
+  if (!WholeTextHeld() && length > reading.window.size()) {
     std::string line(length, '\0');
     line.resize(ReadTextAt(start, line.data(), length));
     return line;
@@ -310,9 +319,22 @@ void SetTextFile(const std::string& name, bool ownWorkFile) {
   state.textName = name;
   state.ownWorkFile = ownWorkFile;
   state.wholeFileInWindow = false;
+  state.textInMemory = false;
+  state.memoryText = {};
   mappedText.Unmap();
   if (!xDos::FileExists(name)) xError::XError(xError::kText, "Datei : " + name + " nicht gefunden.");
 }
+
+void SetTextBytes(const std::string& name, std::string_view bytes) {
+  state.textName = name;
+  state.ownWorkFile = false;
+  state.wholeFileInWindow = false;
+  state.textInMemory = true;
+  state.memoryText = bytes;
+  mappedText.Unmap();
+}
+
+bool TextInMemory() { return state.textInMemory; }
 
 void SetMemoryIndex(bool memory) { state.memoryMode = memory; }
 
@@ -323,15 +345,17 @@ void BuildTextIndex() {
   state.table.clear();
   RemoveIndexFile();
 
-  xDos::InFile text(state.textName);
+  xDos::InFile text;
+  if (!state.textInMemory) text.Open(state.textName);
   IndexWriter writer;
   if (state.memoryMode)
     state.table.reserve(kMemoryEntries);
   else
     writer.CreateFile();
 
-  // A work file of this run is mapped: one block that needs no copy, which
-  // then serves as the window until the next build. Anything else is read
+  // A text in memory or a work file of this run (mapped) is one block that
+  // needs no copy, which then serves as the window until the next build.
+  // Anything else is read
   // into the window's buffer, kept from one build to the next: a build per
   // batch line would otherwise clear a fresh buffer each time.
   mappedText.Unmap();
@@ -339,7 +363,11 @@ void BuildTextIndex() {
   buffer.resize(kWindowSize);
   const char* block = buffer.data();
   std::size_t got = 0;
-  if (state.ownWorkFile && text.Size() <= kMappedAtMost && mappedText.Map(state.textName)) {
+  if (state.textInMemory) {
+    block = state.memoryText.data();
+    got = state.memoryText.size();
+    state.wholeFileInWindow = true;
+  } else if (state.ownWorkFile && text.Size() <= kMappedAtMost && mappedText.Map(state.textName)) {
     block = mappedText.Data();
     got = mappedText.Size();
     state.wholeFileInWindow = true;
@@ -407,8 +435,8 @@ void BuildTextIndex() {
     previousWasCr = block[got - 1] == '\r';
     state.endsWithLineEnd = block[got - 1] == '\n';
     blockStart += static_cast<std::int64_t>(got);
-    // A short block was the end of the file, and a mapping is the whole of it.
-    got = mappedText.IsMapped() || got < buffer.size() ? 0 : ReadFull(text, buffer.data(), buffer.size());
+    // A short block was the end of the file, and a held text is the whole of it.
+    got = WholeTextHeld() || got < buffer.size() ? 0 : ReadFull(text, buffer.data(), buffer.size());
   }
   writer.Add(blockStart);
   writer.Finish();
@@ -506,6 +534,7 @@ bool HoldsCtrlZ() { return state.hasCtrlZ; }
 
 xDos::InFile& TextFile() {
   if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
+  if (state.textInMemory) xError::XError(xError::kText, "Use TextInMemory !\a");
   return Text();
 }
 

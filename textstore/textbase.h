@@ -26,6 +26,11 @@ void SetIndexNameDrawer(IndexNameDrawer draw);
 // A missing file is a library error report and ends the run. A work file of
 // this run, which nobody else changes, may be mapped instead of read.
 void SetTextFile(const std::string& name, bool ownWorkFile = false);
+// Text held in memory by the caller, who keeps the bytes unchanged and alive
+// until another text is set; `name` stands for it in messages. No file is
+// read: the bytes are the window.
+void SetTextBytes(const std::string& name, std::string_view bytes);
+bool TextInMemory();
 void SetMemoryIndex(bool memory);
 bool UsesDiskIndex();
 void BuildTextIndex();
@@ -51,7 +56,7 @@ struct ByteRange {
 std::optional<ByteRange> RawLineRange(std::int32_t first, std::int32_t last);
 // Whether any byte of the file is a Ctrl-Z, which every read drops.
 bool HoldsCtrlZ();
-// The open text file, for such a copy.
+// The open text file, for such a copy; there is none for a text in memory.
 xDos::InFile& TextFile();
 // False only when line n surely does not hold c; a cheap test before ReadLine.
 bool LineMayContain(std::int32_t n, char c);

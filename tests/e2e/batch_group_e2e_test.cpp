@@ -168,6 +168,8 @@ TEST(BatchGroups, KillInsideAGroupLeavesThePreviousGroupsState) {
   const std::string log = dir.read("QUENDAL.LOG");
   EXPECT_NE(log.find("Batchzeile: B.INI ZA [T] y=1"), std::string::npos) << log;
   EXPECT_EQ(log.find("k=3"), std::string::npos) << log;
+  // The killed group's working copy was held in memory: no work file is left.
+  for (const std::string& name : dir.list()) EXPECT_FALSE(name.ends_with(".WRK")) << name;
 }
 
 TEST(BatchGroups, AGroupWhoseChangeFailsLeavesNoRecordOfIt) {

@@ -20,6 +20,11 @@ namespace {
 
 class CommitTest : public testfix::IniFileTest {
  protected:
+  void TearDown() override {
+    engine::AbandonGroup();
+    engine::SetGroupMemoryLimit(engine::kGroupMemoryDefault);
+    IniFileTest::TearDown();
+  }
   // Names in the test directory, sorted: a leftover work file shows here.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -138,13 +143,67 @@ TEST_F(CommitTest, AppendNeverJoinsTheLastLine) {
       {"open last line before a long padding", "[A]\r\nx=1" + kPadding, "[A]\r\nx=1" + kPadding + "\r\nnew\r\n"},
       {"byte-order mark and padding only", "\xEF\xBB\xBF" + kPadding, "\xEF\xBB\xBF" + kPadding + "new\n"},
   };
-  for (const auto& c : cases) {
+  for (const bool inGroup : {false, true}) {
+    SCOPED_TRACE(inGroup ? "appended to a group's state in memory" : "appended to the file");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Load(c.before);
+      if (inGroup) {
+        // An append that adds nothing makes the file's bytes the group's state.
+        engine::BeginGroup("TEST.INI");
+        engine::BeginAppend();
+        engine::EndAppend();
+        engine::LoadIniDocument();
+      }
+      engine::BeginAppend();
+      engine::WriteNewLine("new");
+      engine::EndAppend();
+      engine::EndGroup();
+      EXPECT_EQ(Read("TEST.INI"), c.after);
+    }
+  }
+}
+
+TEST_F(CommitTest, GroupStateIsInMemoryUpToTheBoundAndInAWorkFileBeyond) {
+  const std::vector<std::string> before = [&] {
+    Write("TEST.INI", "[A]\r\nx=1\r\n");
+    return Entries();
+  }();
+  auto workFiles = [&] {
+    int n = 0;
+    for (const std::string& name : Entries()) n += name.starts_with("INI-") && name.ends_with(".WRK");
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::uint64_t atMost;
+    int workFiles;
+  } cases[] = {{"in memory", engine::kGroupMemoryDefault, 0}, {"beyond the bound", 4, 1}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Load(c.before);
-    engine::BeginAppend();
-    engine::WriteNewLine("new");
-    engine::EndAppend();
-    EXPECT_EQ(Read("TEST.INI"), c.after);
+    engine::SetGroupMemoryLimit(c.atMost);
+    for (const bool abandoned : {false, true}) {
+      SCOPED_TRACE(abandoned ? "abandoned while writing" : "ended");
+      Load("[A]\r\nx=1\r\n", "[A]");
+      engine::BeginGroup("TEST.INI");
+      engine::BeginAppend();
+      engine::WriteNewLine("y=2");
+      engine::EndAppend();
+      EXPECT_EQ(workFiles(), c.workFiles);
+      engine::LoadIniDocument();
+      engine::BeginAppend();
+      engine::WriteNewLine("z=3");
+      EXPECT_EQ(Read("TEST.INI"), "[A]\r\nx=1\r\n") << "nothing lands before the group ends";
+      if (abandoned) {
+        engine::AbandonGroup();
+        EXPECT_EQ(Read("TEST.INI"), "[A]\r\nx=1\r\n");
+      } else {
+        engine::EndAppend();
+        engine::EndGroup();
+        EXPECT_EQ(Read("TEST.INI"), "[A]\r\nx=1\r\ny=2\r\nz=3\r\n");
+      }
+      EXPECT_EQ(Entries(), before);
+    }
   }
 }
 

@@ -73,6 +73,50 @@ TEST_F(OutFileTest, VersionTakesOldBytesByCopyAndReplacesOnlyAtTheCommit) {
   EXPECT_EQ(Read("NEW.TXT"), "new");
 }
 
+TEST_F(OutFileTest, MemoryContentMovesOnIntoAWorkFileBeyondItsBound) {
+  const std::string old(5000, 'o');
+  Write("OLD.TXT", "<" + old + ">");
+  xDos::InFile in(Path("OLD.TXT"));
+  int drawn = 0;
+  const driver::WorkNameDrawer draw = [&] { return Path("WORK" + std::to_string(++drawn) + ".WRK"); };
+  struct Case {
+    const char* what;
+    std::uint64_t atMost;
+    bool inMemory;
+  } cases[] = {{"within the bound", 5004, true}, {"the last write goes beyond", 5003, false},
+               {"the copy goes beyond", 5001, false}, {"nothing fits", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = "left over from before";
+    bytes.reserve(10000);
+    driver::OutCreateMemory(bytes, c.atMost, draw);
+    driver::OutWrite("a:");
+    driver::OutCopyFrom(in, 1, old.size());
+    driver::OutWrite(":z");
+    EXPECT_EQ(driver::OutInMemory(), c.inMemory);
+    driver::OutCommit();
+    if (c.inMemory) {
+      EXPECT_EQ(bytes, "a:" + old + ":z");
+      EXPECT_GE(bytes.capacity(), 10000u) << "the room is kept";
+      EXPECT_EQ(driver::OutWorkFile(), "");
+    } else {
+      EXPECT_EQ(driver::OutWorkFile(), Path("WORK" + std::to_string(drawn) + ".WRK"));
+      EXPECT_EQ(Read("WORK" + std::to_string(drawn) + ".WRK"), "a:" + old + ":z");
+    }
+  }
+  // A name that is taken is never written: the next one is drawn.
+  Write("WORK4.WRK", "somebody's");
+  std::string bytes;
+  driver::OutCreateMemory(bytes, 1, draw);
+  driver::OutWrite("abc");
+  EXPECT_EQ(driver::OutWorkFile(), Path("WORK5.WRK"));
+  EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
+  driver::OutAbandonWork();
+  EXPECT_FALSE(driver::OutIsOpen());
+  EXPECT_EQ(Read("WORK5.WRK"), "<missing>") << "an abandoned work file is deleted";
+  EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
+}
+
 TEST_F(OutFileTest, CreateDiscardsTheOldContent) {
   Write("OUT.TXT", std::string(500, 'z'));
   driver::OutCreate(Path("OUT.TXT"));

@@ -44,15 +44,24 @@ class TextBaseTest : public ::testing::Test {
     return path;
   }
 
-  // Builds the index of `bytes` and opens the base for reading.
+  // Builds the index of `bytes` and opens the base for reading: a file of
+  // that name, or with fromMemory_ the bytes held here.
   void Load(const std::string& bytes, const std::string& name = "text.ini") {
-    xText::SetTextFile(WriteFile(name, bytes));
+    if (fromMemory_) {
+      held_ = bytes;
+      // No file has that name: a read of one would fail.
+      xText::SetTextBytes((dir_ / ("memory-" + name)).string(), held_);
+    } else {
+      xText::SetTextFile(WriteFile(name, bytes));
+    }
     xText::BuildTextIndex();
     xText::OpenTextBase();
   }
 
   fs::path dir_;
   std::string indexName_;
+  bool fromMemory_ = false;
+  std::string held_;
 };
 
 // Lines of "bytes" as ReadRawLine returns them (the byte-order mark excluded).
@@ -89,41 +98,49 @@ TEST_F(TextBaseTest, SplitsLinesAtCrLfAndLoneLf) {
       {"part of a BOM is text", "\xEF\xBB" "A", {"\xEF\xBB" "A"}, {"\xEF\xBB" "A"}, "\n", ""},
   };
   int fileNo = 0;
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Load(c.bytes, "case" + std::to_string(++fileNo) + ".ini");
-    const auto count = static_cast<std::int32_t>(c.raw.size());
-    ASSERT_EQ(xText::LineCount(), count);
-    for (std::int32_t n = 1; n <= count; ++n) {
-      SCOPED_TRACE("line " + std::to_string(n));
-      EXPECT_EQ(xText::ReadRawLine(n), c.raw[n - 1]);
-      EXPECT_EQ(xText::ReadLine(n), c.lines[n - 1]);
+  for (const bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "in memory" : "file");
+    fromMemory_ = memory;
+    for (const LineCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      Load(c.bytes, "case" + std::to_string(++fileNo) + ".ini");
+      const auto count = static_cast<std::int32_t>(c.raw.size());
+      ASSERT_EQ(xText::LineCount(), count);
+      for (std::int32_t n = 1; n <= count; ++n) {
+        SCOPED_TRACE("line " + std::to_string(n));
+        EXPECT_EQ(xText::ReadRawLine(n), c.raw[n - 1]);
+        EXPECT_EQ(xText::ReadLine(n), c.lines[n - 1]);
+      }
+      EXPECT_EQ(xText::ReadLine(0), "");
+      EXPECT_EQ(xText::ReadRawLine(count + 1), "");
+      EXPECT_EQ(xText::FileLineEnd(), c.lineEnd);
+      EXPECT_EQ(xText::ByteOrderMark(), c.bom);
+      xText::CloseTextBase();
     }
-    EXPECT_EQ(xText::ReadLine(0), "");
-    EXPECT_EQ(xText::ReadRawLine(count + 1), "");
-    EXPECT_EQ(xText::FileLineEnd(), c.lineEnd);
-    EXPECT_EQ(xText::ByteOrderMark(), c.bom);
-    xText::CloseTextBase();
   }
 }
 
 TEST_F(TextBaseTest, LongLinesComeBackWhole) {
-  // Lengths beyond the read window and around the scan block, so that a CR LF
-  // may fall across two blocks.
-  for (const std::size_t length : {70000u, 262143u, 262144u, 600000u}) {
-    SCOPED_TRACE(length);
-    std::string longLine;
-    for (std::size_t i = 0; i < length; ++i) longLine += static_cast<char>('a' + i % 26);
-    Load("short\r\n" + longLine + "\r\nafter\r\n" + longLine);
-    ASSERT_EQ(xText::LineCount(), 4);
-    EXPECT_EQ(xText::FileLineEnd(), "\r\n");
-    EXPECT_EQ(xText::ReadLine(2), longLine);
-    EXPECT_EQ(xText::ReadRawLine(2), longLine + "\r\n");
-    EXPECT_EQ(xText::ReadLine(3), "after");
-    EXPECT_EQ(xText::ReadLine(4), longLine);
-    EXPECT_EQ(xText::ReadLine(1), "short");
-    EXPECT_EQ(xText::ReadLine(3), "after");
-    xText::CloseTextBase();
+  // Lengths around the scan block, so that a CR LF may fall across two
+  // blocks, and beyond the window.
+  for (const bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "in memory" : "file");
+    fromMemory_ = memory;
+    for (const std::size_t length : {70000u, 262143u, 262144u, 600000u, 1100000u}) {
+      SCOPED_TRACE(length);
+      std::string longLine;
+      for (std::size_t i = 0; i < length; ++i) longLine += static_cast<char>('a' + i % 26);
+      Load("short\r\n" + longLine + "\r\nafter\r\n" + longLine);
+      ASSERT_EQ(xText::LineCount(), 4);
+      EXPECT_EQ(xText::FileLineEnd(), "\r\n");
+      EXPECT_EQ(xText::ReadLine(2), longLine);
+      EXPECT_EQ(xText::ReadRawLine(2), longLine + "\r\n");
+      EXPECT_EQ(xText::ReadLine(3), "after");
+      EXPECT_EQ(xText::ReadLine(4), longLine);
+      EXPECT_EQ(xText::ReadLine(1), "short");
+      EXPECT_EQ(xText::ReadLine(3), "after");
+      xText::CloseTextBase();
+    }
   }
 }
 
@@ -279,30 +296,35 @@ TEST_F(TextBaseTest, RangesOfLinesComeBackAsStored) {
   starts.push_back(text.size());
   text += "last";   // no line end
   starts.push_back(text.size());
-  Load(text);
-  ASSERT_EQ(xText::LineCount(), kLines + 1);
+  for (const bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "in memory" : "file");
+    fromMemory_ = memory;
+    Load(text);
+    ASSERT_EQ(xText::LineCount(), kLines + 1);
 
-  struct Range {
-    std::int32_t first, last, jumpTo;
-  };
-  for (const Range r : std::vector<Range>{{1, kLines + 1, 0}, {2, 2, kLines}, {30000, 39999, 5},
-                                          {7, 26000, 39000}, {kLines, kLines + 1, 1}, {9, 8, 100}}) {
-    SCOPED_TRACE(std::to_string(r.first) + ".." + std::to_string(r.last));
-    if (r.jumpTo > 0) xText::ReadLine(r.jumpTo);
-    std::string got;
-    xText::ReadRawLines(r.first, r.last, [&](std::string_view bytes) { got += bytes; });
-    const auto range = xText::RawLineRange(r.first, r.last);
-    if (r.first > r.last) {
-      EXPECT_EQ(got, "");
-      EXPECT_FALSE(range.has_value());
-      continue;
+    struct Range {
+      std::int32_t first, last, jumpTo;
+    };
+    for (const Range r : std::vector<Range>{{1, kLines + 1, 0}, {2, 2, kLines}, {30000, 39999, 5},
+                                            {7, 26000, 39000}, {kLines, kLines + 1, 1}, {9, 8, 100}}) {
+      SCOPED_TRACE(std::to_string(r.first) + ".." + std::to_string(r.last));
+      if (r.jumpTo > 0) xText::ReadLine(r.jumpTo);
+      std::string got;
+      xText::ReadRawLines(r.first, r.last, [&](std::string_view bytes) { got += bytes; });
+      const auto range = xText::RawLineRange(r.first, r.last);
+      if (r.first > r.last) {
+        EXPECT_EQ(got, "");
+        EXPECT_FALSE(range.has_value());
+        continue;
+      }
+      const std::size_t from = starts[r.first - 1], to = starts[r.last];
+      EXPECT_EQ(got, text.substr(from, to - from));
+      ASSERT_TRUE(range.has_value());
+      EXPECT_EQ(range->offset, static_cast<std::int64_t>(from));
+      EXPECT_EQ(range->length, static_cast<std::int64_t>(to - from));
+      EXPECT_EQ(range->endsWithLineEnd, r.last <= kLines);
     }
-    const std::size_t from = starts[r.first - 1], to = starts[r.last];
-    EXPECT_EQ(got, text.substr(from, to - from));
-    ASSERT_TRUE(range.has_value());
-    EXPECT_EQ(range->offset, static_cast<std::int64_t>(from));
-    EXPECT_EQ(range->length, static_cast<std::int64_t>(to - from));
-    EXPECT_EQ(range->endsWithLineEnd, r.last <= kLines);
+    xText::CloseTextBase();
   }
 }
 
@@ -314,9 +336,12 @@ TEST_F(TextBaseTest, NextLineThatMayHoldACharacter) {
     const char* what;
     int lines;
     int every;   // every such line holds a "[" and a "="
+    bool inMemory;
   };
-  for (const Case c : {Case{"few, memory index", 500, 7}, Case{"many, disk index", 30000, 2}}) {
+  for (const Case c : {Case{"few, memory index", 500, 7, false}, Case{"many, disk index", 30000, 2, false},
+                       Case{"few, text in memory", 500, 7, true}, Case{"many, text in memory", 30000, 2, true}}) {
     SCOPED_TRACE(c.what);
+    fromMemory_ = c.inMemory;
     std::string text;
     std::vector<std::int32_t> marked;
     std::vector<std::string> markedText;
