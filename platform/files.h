@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +86,25 @@ class MappedFile {
   void* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// Reading a piece of a file through a read-only mapping, for a file that
+// somebody else may shorten meanwhile (locks are only advisory). A page that
+// then lies beyond the file's end would fault; while the piece is visited it
+// reads as zeros instead, and the result says that what visit saw is void.
+enum class MappedVisit {
+  kDone,
+  kUnmappable,   // nothing was visited: the caller reads the piece instead
+  kShortened,    // the file ended inside the piece while visit ran
+};
+// Maps `length` bytes of `file` from `offset` on (a multiple of
+// MappingGranularity()) and passes them to visit, then unmaps them.
+MappedVisit VisitMapped(const InFile& file, std::uint64_t offset, std::size_t length,
+                        const std::function<void(const char* data, std::size_t size)>& visit);
+std::size_t MappingGranularity();
+// Called with the file's name once the piece is mapped, before visit (tests:
+// shortening the file there makes the fault certain).
+using MappedVisitHook = void (*)(const std::string& name);
+void SetMappedVisitHookForTests(MappedVisitHook hook);
 
 // Gives a work file of this run the name `to`; when `toIsOwn`, the run's own
 // file there is dropped first. Never replaces an entry: false when somebody

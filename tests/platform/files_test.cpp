@@ -1,10 +1,14 @@
 // The host's files against the real file system: error numbers of failed
 // file operations, checked writes, exclusive work files, glob-based
-// existence, attributes, sizes and free space.
+// existence, attributes, sizes, free space and mapped pieces of a file
+// that shrinks while they are read.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -231,6 +235,62 @@ TEST_F(HostTest, FreeBytesHereIsMeasuredAndCapped) {
   fs::current_path(old);
   EXPECT_GE(free, 0);
   EXPECT_LE(free, 2147483647);
+}
+
+std::uint64_t gCutTo = 0;
+void CutFile(const std::string& name) { ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(gCutTo)), 0); }
+
+TEST_F(HostTest, MappedPieceOfAFileShortenedMeanwhileReadsAsZerosAndSaysSo) {
+  const std::size_t page = platform::MappingGranularity();
+  std::string data;
+  for (int i = 0; data.size() < 4 * page + 100; ++i) data += "line " + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    std::uint64_t offset;
+    std::uint64_t cutTo;   // 0: the file stays whole
+    platform::MappedVisit result;
+  };
+  for (const Case& c : {Case{"whole file", 0, 0, platform::MappedVisit::kDone},
+                        Case{"piece from the second page", page, 0, platform::MappedVisit::kDone},
+                        Case{"cut after a page and a bit", 0, page + 10, platform::MappedVisit::kShortened},
+                        Case{"cut before the piece", 2 * page, page, platform::MappedVisit::kShortened}}) {
+    SCOPED_TRACE(c.what);
+    WriteText(P("data.bin"), data);
+    platform::InFile in(P("data.bin"));
+    gCutTo = c.cutTo;
+    platform::SetMappedVisitHookForTests(c.cutTo > 0 ? CutFile : nullptr);
+    std::string seen;
+    const std::size_t length = data.size() - c.offset;
+    const auto result = platform::VisitMapped(in, c.offset, length, [&](const char* p, std::size_t n) {
+      seen.assign(p, n);   // touches every page
+    });
+    platform::SetMappedVisitHookForTests(nullptr);
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(seen.size(), length);
+    if (c.cutTo == 0) {
+      EXPECT_EQ(seen, data.substr(c.offset));
+      continue;
+    }
+    // What still lies in the file reads as it is; no byte reads as something else.
+    const std::size_t kept = c.cutTo > c.offset ? c.cutTo - c.offset : 0;
+    EXPECT_EQ(seen.substr(0, kept), data.substr(c.offset, kept));
+    EXPECT_EQ(seen.find_first_not_of('\0', kept), std::string::npos);
+  }
+  // The bus error of an access elsewhere still ends the process while a piece
+  // is guarded (under the sanitizers, their report ends it).
+  WriteText(P("other.bin"), data);
+  EXPECT_EXIT(
+      {
+        platform::InFile guarded(P("data.bin"));
+        platform::InFile other(P("other.bin"));
+        void* foreign = mmap(nullptr, data.size(), PROT_READ, MAP_PRIVATE, other.Descriptor(), 0);
+        if (foreign == MAP_FAILED || truncate(P("other.bin").c_str(), 0) != 0) _exit(90);
+        platform::VisitMapped(guarded, 0, data.size(), [&](const char*, std::size_t) {
+          _exit(static_cast<volatile const char*>(foreign)[2 * page] == 'x' ? 91 : 92);
+        });
+        _exit(93);
+      },
+      [](int status) { return WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1; }, "");
 }
 
 }  // namespace
