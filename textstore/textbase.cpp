@@ -4,11 +4,16 @@
 #include "textstore/textbase.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/errors.h"
 #include "support/dos.h"
@@ -27,15 +32,23 @@ constexpr std::size_t kMemoryEntries = 10002;
 constexpr std::size_t kWindowSize = 1024 * 1024;
 // Work files up to this size are mapped rather than read.
 constexpr std::uint64_t kMappedAtMost = 64 * 1024 * 1024;
+// Other files beyond the window are scanned through mappings of this size,
+// one at a time, so the memory a scan takes does not grow with the file.
+constexpr std::uint64_t kMappedPiece = 1024 * 1024;
 // At most this many bytes of bracket lines are held from the scan.
 constexpr std::size_t kHeldTextAtMost = 1024 * 1024;
-// Index records are written and cached in blocks of this many.
+// Index records are cached in blocks of this many, and written in blocks of
+// the larger number.
 constexpr std::size_t kRecordBlock = 8192;
-// Records are 64-bit little-endian offsets, so no file size needs a check.
-constexpr std::size_t kRecordSize = 8;
+constexpr std::size_t kWriteBlock = 32768;
+// Records are the low 32 bits of offsets, little-endian.
+constexpr std::size_t kRecordSize = 4;
+constexpr std::int64_t kRecordSpan = std::int64_t{1} << 32;
 constexpr std::int64_t kMaxLines = 2147483647;
 
 const std::string kBom = "\xEF\xBB\xBF";
+const std::string kLf = "\n";
+const std::string kCrLf = "\r\n";
 
 struct TextBaseState {
   std::string textName;
@@ -45,6 +58,11 @@ struct TextBaseState {
   bool builtOnDisk = false;        // where the index of the last build lives
   std::int32_t lineCount = 1;
   std::vector<std::int64_t> table;  // memory index: entry k - 1 starts line k
+  // Disk index: the offsets a record tells apart (4 GiB; less in tests), and
+  // the record numbers at which the offsets reach the next multiple of it,
+  // in order (a long line may pass several at once).
+  std::int64_t recordSpan = kRecordSpan;
+  std::vector<std::int64_t> wrapRecords;
   std::string lineEnd = "\n";
   std::string byteOrderMark;
   bool hasCtrlZ = false;           // whether any byte of the file is a Ctrl-Z
@@ -89,10 +107,10 @@ xDos::MappedFile mappedText;
 IndexNameDrawer drawIndexName = nullptr;
 
 
-std::int64_t GetRecord(const unsigned char* p) {
-  std::uint64_t v = 0;
+std::uint32_t GetRecord(const unsigned char* p) {
+  std::uint32_t v = 0;
   for (std::size_t i = kRecordSize; i-- > 0;) v = (v << 8) | p[i];
-  return static_cast<std::int64_t>(v);
+  return v;
 }
 
 // Reads until n bytes are in or the file ends; a plain read may stop short.
@@ -107,12 +125,16 @@ std::size_t ReadFull(xDos::InFile& file, char* buf, std::size_t n) {
 }
 
 // Collects line starts during a build, in the memory table or as index
-// records written block by block.
+// records written block by block. A record holds the low 32 bits of its
+// offset; the records at which the offsets pass each 4 GiB are kept in
+// memory (none for most files), which gives back the high bits.
 struct IndexWriter {
   bool onDisk = false;
   xDos::OutFile file;
-  std::vector<unsigned char> pending;   // kRecordBlock records, `used` bytes of them filled
+  std::vector<std::uint32_t> pending;   // disk: kWriteBlock records, `used` of them filled
   std::size_t used = 0;
+  std::int64_t records = 0;             // on disk and pending
+  std::int64_t nextWrap = 0;
 
   void CreateFile() {
     for (int attempt = 0;; ++attempt) {
@@ -127,41 +149,68 @@ struct IndexWriter {
       state.indexName = drawIndexName();
     }
     onDisk = true;
-    pending.assign(kRecordBlock * kRecordSize, 0);
+    pending.assign(kWriteBlock, 0);
     used = 0;
-    Put(0);  // record 0 is reserved, so record k starts line k
+    records = 0;
+    nextWrap = state.recordSpan;
+    state.wrapRecords.clear();
+    const std::int64_t reserved = 0;   // record 0, so that record k starts line k
+    Put(&reserved, 1);
   }
 
-  void Put(std::int64_t value) {
-    auto v = static_cast<std::uint64_t>(value);
-    for (std::size_t i = 0; i < kRecordSize; ++i, v >>= 8) pending[used + i] = static_cast<unsigned char>(v & 0xFF);
-    used += kRecordSize;
+  // Room for n more records at the end of the pending ones; Took says how
+  // many were filled. Their offsets stay below nextWrap.
+  std::uint32_t* Room(std::size_t n) {
+    if (used + n > pending.size()) Flush();
+    return pending.data() + used;
+  }
+  void Took(std::size_t n) {
+    used += n;
+    records += static_cast<std::int64_t>(n);
   }
 
-  void Add(std::int64_t offset) {
-    if (!onDisk) {
-      state.table.push_back(offset);
+  void Put(const std::int64_t* values, std::size_t n) {
+    if (used + n > pending.size()) Flush();
+    if (values[n - 1] >= nextWrap) {
+      for (std::size_t i = 0; i < n; ++i)
+        for (; values[i] >= nextWrap; nextWrap += state.recordSpan) state.wrapRecords.push_back(records + static_cast<std::int64_t>(i));
+    }
+    const std::int64_t low = state.recordSpan - 1;
+    for (std::size_t i = 0; i < n; ++i) pending[used + i] = static_cast<std::uint32_t>(values[i] & low);
+    used += n;
+    records += static_cast<std::int64_t>(n);
+  }
+
+  // Line starts in file order; lineEnds says they follow line ends, and a
+  // line end recorded into the last table entry means the file has more
+  // lines than memory holds.
+  void Add(const std::int64_t* values, std::size_t n, bool lineEnds) {
+    if (n == 0) return;
+    if (onDisk) {
+      Put(values, n);
       return;
     }
-    if (used == pending.size()) Flush();
-    Put(offset);
-  }
-
-  // A line end recorded into the last table entry means the file has more
-  // lines than memory holds.
-  void AddLineEnd(std::int64_t offset) {
-    Add(offset);
-    if (!onDisk && state.table.size() == kMemoryEntries) {
+    state.table.insert(state.table.end(), values, values + n);
+    if (lineEnds && state.table.size() >= kMemoryEntries) {
       CreateFile();
-      for (const std::int64_t start : state.table) Add(start);
+      for (std::size_t at = 0; at < state.table.size(); at += kWriteBlock)
+        Put(state.table.data() + at, std::min(kWriteBlock, state.table.size() - at));
       std::vector<std::int64_t>().swap(state.table);
       state.memoryMode = false;
     }
   }
+  void Add(std::int64_t value) { Add(&value, 1, false); }
 
   void Flush() {
     if (used == 0) return;
-    file.Write(pending.data(), used);
+    if constexpr (std::endian::native == std::endian::little) {
+      file.Write(pending.data(), used * kRecordSize);
+    } else {
+      std::vector<unsigned char> bytes(used * kRecordSize);
+      for (std::size_t i = 0; i < used; ++i)
+        for (std::size_t b = 0; b < kRecordSize; ++b) bytes[i * kRecordSize + b] = static_cast<unsigned char>(pending[i] >> (8 * b));
+      file.Write(bytes.data(), bytes.size());
+    }
     used = 0;
   }
 
@@ -203,7 +252,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> LineBounds(std::int32_t n) 
     if (static_cast<std::int64_t>(have) < n + 2 - from)
       platform::RunTimeError(platform::kDiskReadError, "read", reading.index.Name());
     reading.records.resize(have);
-    for (std::size_t i = 0; i < have; ++i) reading.records[i] = GetRecord(&bytes[i * kRecordSize]);
+    // The high bits: how many 4 GiB marks lie at or before each record.
+    const auto& wraps = state.wrapRecords;
+    auto wrap = std::upper_bound(wraps.begin(), wraps.end(), from);
+    std::int64_t high = (wrap - wraps.begin()) * state.recordSpan;
+    for (std::size_t i = 0; i < have; ++i) {
+      for (; wrap != wraps.end() && *wrap <= from + static_cast<std::int64_t>(i); ++wrap) high += state.recordSpan;
+      reading.records[i] = high + GetRecord(&bytes[i * kRecordSize]);
+    }
     reading.firstRecord = from;
   }
   const std::int64_t at = n - reading.firstRecord;
@@ -338,11 +394,200 @@ bool TextInMemory() { return state.textInMemory; }
 
 void SetMemoryIndex(bool memory) { state.memoryMode = memory; }
 
+void SetIndexRecordSpanForTests(std::int64_t span) { state.recordSpan = span; }
+
 bool UsesDiskIndex() { return !state.memoryMode; }
 
-void BuildTextIndex() {
-  if (reading.open) CloseTextBase();
+namespace {
+
+// One pass over the file, fed block by block in order: where every line
+// starts, the file's line end and byte-order mark, whether it holds Ctrl-Z
+// bytes, and its bracket lines. Blocks are searched 64 bytes at a time for
+// LF, "[" and Ctrl-Z together, so that no call is made per line.
+class Scanner {
+ public:
+  explicit Scanner(IndexWriter& writer) : writer_(writer) {
+    state.byteOrderMark.clear();
+    state.lineEnd.clear();
+    state.hasCtrlZ = false;
+    state.endsWithLineEnd = true;
+    state.bracketLines.clear();
+    state.bracketLinesKept = true;
+    state.heldLines.clear();
+    state.heldText.clear();
+  }
+
+  void Block(const char* block, std::size_t size) {
+    if (size == 0) return;
+    if (!started_) Start(block, size);
+    block_ = block;
+    std::size_t at = 0;
+    for (; at + kChunk <= size; at += kChunk) {
+      const Masks m = Classify(block + at);
+      if (!PlainChunk(at, m)) Chunk(at, m);
+    }
+    if (at < size) {
+      // The rest goes through a copy padded with zeros, which match nothing.
+      char tail[kChunk] = {};
+      std::memcpy(tail, block + at, size - at);
+      Chunk(at, Classify(tail));
+    }
+    if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
+    previousWasCr_ = block[size - 1] == '\r';
+    state.endsWithLineEnd = block[size - 1] == '\n';
+    blockStart_ += static_cast<std::int64_t>(size);
+  }
+
+  // Returns the number of bytes scanned.
+  std::int64_t Finish() {
+    if (!started_) Start("", 0);
+    if (inBracketLine_) NoteBracketLine(lineEnds_ + 1);   // the last line, without a line end
+    writer_.Add(blockStart_);
+    if (state.lineEnd.empty()) state.lineEnd = kLf;
+    return blockStart_;
+  }
+
+  std::int64_t LineEnds() const { return lineEnds_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64;
+  struct Masks {
+    std::uint64_t lf = 0, bracket = 0;   // bit i: byte i of the chunk is one
+    std::uint64_t ctrlZ = 0;             // non-zero when the chunk holds one
+  };
+
+  static Masks Classify(const char* p) {
+    Masks m;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n'), bracket = _mm_set1_epi8('['), ctrlZ = _mm_set1_epi8('\x1A');
+    __m128i v[4], b[4], z[4];
+    for (int j = 0; j < 4; ++j) {
+      v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+      m.lf |= Bits(_mm_cmpeq_epi8(v[j], lf), j);
+      b[j] = _mm_cmpeq_epi8(v[j], bracket);
+      z[j] = _mm_cmpeq_epi8(v[j], ctrlZ);
+    }
+    // Most chunks hold neither a "[" nor a Ctrl-Z: one test for both.
+    const __m128i anyZ = _mm_or_si128(_mm_or_si128(z[0], z[1]), _mm_or_si128(z[2], z[3]));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(b[0], b[1]), _mm_or_si128(b[2], b[3])), anyZ);
+    if (_mm_movemask_epi8(any) != 0) {
+      for (int j = 0; j < 4; ++j) m.bracket |= Bits(b[j], j);
+      m.ctrlZ = static_cast<std::uint32_t>(_mm_movemask_epi8(anyZ));
+    }
+#else
+    for (std::size_t i = 0; i < kChunk; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (p[i] == '\n') m.lf |= bit;
+      if (p[i] == '[') m.bracket |= bit;
+      if (p[i] == '\x1A') m.ctrlZ |= bit;
+    }
+#endif
+    return m;
+  }
+
+#ifdef __SSE2__
+  // The bytes of a comparison as bits 16 j to 16 j + 15.
+  static std::uint64_t Bits(__m128i eq, int j) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(eq))) << (16 * j);
+  }
+#endif
+
+  void Start(const char* block, std::size_t size) {
+    started_ = true;
+    if (size >= kBom.size() && std::memcmp(block, kBom.data(), kBom.size()) == 0) state.byteOrderMark = kBom;
+    lineStart_ = static_cast<std::int64_t>(state.byteOrderMark.size());
+    writer_.Add(lineStart_);
+  }
+
+  // Most chunks of a large file: line starts to record and nothing else,
+  // straight into the pending records of the index file. False for any
+  // other chunk.
+  bool PlainChunk(std::size_t at, const Masks& m) {
+    if (((m.bracket & bracketsWanted_) | m.ctrlZ) != 0 || inBracketLine_ || !haveLineEnd_ || !writer_.onDisk)
+      return false;
+    if (m.lf == 0) return true;
+    const std::int64_t base = blockStart_ + static_cast<std::int64_t>(at) + 1;
+    if (base + static_cast<std::int64_t>(kChunk) > writer_.nextWrap) return false;
+    std::uint32_t* const out = writer_.Room(kChunk);
+    std::size_t n = 0;
+    const std::int64_t low = state.recordSpan - 1;
+    for (std::uint64_t lf = m.lf; lf != 0; lf &= lf - 1)
+      out[n++] = static_cast<std::uint32_t>((base + std::countr_zero(lf)) & low);
+    writer_.Took(n);
+    lineEnds_ += static_cast<std::int64_t>(n);
+    lineStart_ = base + (63 - std::countl_zero(m.lf));
+    return true;
+  }
+
+  void Chunk(std::size_t at, Masks m) {
+    ctrlZSeen_ |= m.ctrlZ;
+    m.bracket &= bracketsWanted_;
+    while (m.lf != 0) {
+      // The bytes of the chunk up to and including this LF.
+      const std::uint64_t upTo = ((m.lf & (~m.lf + 1)) << 1) - 1;
+      if ((m.bracket & upTo) != 0) {
+        inBracketLine_ = true;
+        m.bracket &= ~upTo;
+      }
+      LineEnd(at + static_cast<std::size_t>(std::countr_zero(m.lf)));
+      m.lf &= m.lf - 1;
+    }
+    if (m.bracket != 0) inBracketLine_ = true;   // in the line that runs on
+  }
+
+  void LineEnd(std::size_t lf) {
+    const std::int64_t next = blockStart_ + static_cast<std::int64_t>(lf) + 1;
+    if (inBracketLine_) {
+      inBracketLine_ = false;
+      NoteBracketLine(lineEnds_ + 1);
+      // Held when the whole line is in this block and there is room.
+      const auto length = static_cast<std::size_t>(next - lineStart_);
+      if (state.bracketLinesKept && lineStart_ >= blockStart_ && state.heldText.size() + length <= kHeldTextAtMost) {
+        state.heldLines.push_back({static_cast<std::int32_t>(lineEnds_ + 1), state.heldText.size(), length});
+        state.heldText.append(block_ + (lineStart_ - blockStart_), length);
+      }
+    }
+    if (state.lineEnd.empty()) {
+      const bool cr = lf > 0 ? block_[lf - 1] == '\r' : previousWasCr_;
+      state.lineEnd = cr ? kCrLf : kLf;
+      haveLineEnd_ = true;
+    }
+    ++lineEnds_;
+    lineStart_ = next;
+    writer_.Add(&next, 1, true);
+  }
+
+  void NoteBracketLine(std::int64_t line) {
+    if (!state.bracketLinesKept) return;
+    if (state.bracketLines.size() == kMemoryEntries) {
+      state.bracketLinesKept = false;
+      bracketsWanted_ = 0;
+      std::vector<std::int32_t>().swap(state.bracketLines);
+      std::vector<TextBaseState::HeldLine>().swap(state.heldLines);
+      std::string().swap(state.heldText);
+      return;
+    }
+    state.bracketLines.push_back(static_cast<std::int32_t>(line));
+  }
+
+  IndexWriter& writer_;
+  bool started_ = false;
+  const char* block_ = nullptr;
+  std::int64_t blockStart_ = 0;    // file offset of block_
+  std::int64_t lineStart_ = 0;     // of the line the scan is in
+  std::int64_t lineEnds_ = 0;
+  bool previousWasCr_ = false;     // the last byte of the previous block
+  bool inBracketLine_ = false;     // a "[" was seen in the line the scan is in
+  bool haveLineEnd_ = false;       // the file's line end is known
+  std::uint64_t bracketsWanted_ = ~std::uint64_t{0};   // 0 once bracket lines are no longer kept
+  std::uint64_t ctrlZSeen_ = 0;
+};
+
+// Builds the index in one scan of the text file. Returns false when a mapped
+// piece of the file turned out shortened meanwhile: the scan is void then.
+bool ScanText(bool mayMap) {
   state.table.clear();
+  state.wrapRecords.clear();
   RemoveIndexFile();
 
   xDos::InFile text;
@@ -352,102 +597,74 @@ void BuildTextIndex() {
     state.table.reserve(kMemoryEntries);
   else
     writer.CreateFile();
+  Scanner scanner(writer);
 
-  // A text in memory or a work file of this run (mapped) is one block that
-  // needs no copy, which then serves as the window until the next build.
-  // Anything else is read
-  // into the window's buffer, kept from one build to the next: a build per
-  // batch line would otherwise clear a fresh buffer each time.
+  // A text in memory or a work file of this run (mapped whole) is one block
+  // that needs no copy, which then serves as the window until the next
+  // build. Any other file larger than the window is scanned through mapped
+  // pieces, which cost no copy either, and the rest is read into the
+  // window's buffer, kept from one build to the next: a build per batch line
+  // would otherwise clear a fresh buffer each time.
   mappedText.Unmap();
   std::vector<char>& buffer = reading.window;
   buffer.resize(kWindowSize);
-  const char* block = buffer.data();
-  std::size_t got = 0;
+  state.wholeFileInWindow = false;
+  const std::uint64_t size = state.textInMemory ? state.memoryText.size() : text.Size();
+  std::uint64_t at = 0;
+  std::uint64_t mappedUpTo = 0;
   if (state.textInMemory) {
-    block = state.memoryText.data();
-    got = state.memoryText.size();
+    scanner.Block(state.memoryText.data(), state.memoryText.size());
     state.wholeFileInWindow = true;
-  } else if (state.ownWorkFile && text.Size() <= kMappedAtMost && mappedText.Map(state.textName)) {
-    block = mappedText.Data();
-    got = mappedText.Size();
+  } else if (state.ownWorkFile && size <= kMappedAtMost && mappedText.Map(state.textName)) {
+    scanner.Block(mappedText.Data(), mappedText.Size());
     state.wholeFileInWindow = true;
   } else {
-    got = ReadFull(text, buffer.data(), buffer.size());
-    state.wholeFileInWindow = got < buffer.size();
-  }
-  state.byteOrderMark.clear();
-  if (got >= kBom.size() && std::memcmp(block, kBom.data(), kBom.size()) == 0)
-    state.byteOrderMark = kBom;
-  state.lineEnd.clear();
-
-  std::int64_t blockStart = 0;
-  std::int64_t lineEnds = 0;
-  bool previousWasCr = false;  // last byte of the previous block
-  writer.Add(static_cast<std::int64_t>(state.byteOrderMark.size()));
-  state.hasCtrlZ = false;
-  state.endsWithLineEnd = true;
-  state.bracketLines.clear();
-  state.bracketLinesKept = true;
-  state.heldLines.clear();
-  state.heldText.clear();
-  std::int64_t lineStart = static_cast<std::int64_t>(state.byteOrderMark.size());
-  auto noteBracketLine = [&](std::int64_t line) {
-    if (!state.bracketLinesKept || (!state.bracketLines.empty() && state.bracketLines.back() == line)) return;
-    if (state.bracketLines.size() == kMemoryEntries) {
-      state.bracketLinesKept = false;
-      std::vector<std::int32_t>().swap(state.bracketLines);
-      std::vector<TextBaseState::HeldLine>().swap(state.heldLines);
-      std::string().swap(state.heldText);
-      return;
-    }
-    state.bracketLines.push_back(static_cast<std::int32_t>(line));
-  };
-  while (got > 0) {
-    if (!state.hasCtrlZ && std::memchr(block, '\x1A', got) != nullptr) state.hasCtrlZ = true;
-    const char* p = block;
-    const char* const stop = p + got;
-    auto nextBracket = [&](const char* from) {
-      return state.bracketLinesKept ? static_cast<const char*>(std::memchr(from, '[', stop - from)) : nullptr;
-    };
-    const char* bracket = nextBracket(p);
-    while (const char* lf = static_cast<const char*>(std::memchr(p, '\n', stop - p))) {
-      if (bracket != nullptr && bracket < lf) {
-        noteBracketLine(lineEnds + 1);
-        bracket = nextBracket(lf + 1);
-        // Held when the whole line is in this block and there is room.
-        const std::int64_t end = blockStart + (lf - block) + 1;
-        const auto length = static_cast<std::size_t>(end - lineStart);
-        if (state.bracketLinesKept && lineStart >= blockStart && state.heldText.size() + length <= kHeldTextAtMost) {
-          state.heldLines.push_back({static_cast<std::int32_t>(lineEnds + 1), state.heldText.size(), length});
-          state.heldText.append(block + (lineStart - blockStart), length);
-        }
+    if (mayMap && size > kWindowSize) {
+      const std::uint64_t granularity = xDos::MappingGranularity();
+      const std::uint64_t piece = (kMappedPiece + granularity - 1) / granularity * granularity;
+      // The last piece ends at a whole block, so what the file may have
+      // grown by meanwhile is read on.
+      for (; at + piece <= size; at += piece) {
+        const auto visit = xDos::VisitMapped(text, at, piece, [&](const char* p, std::size_t n) { scanner.Block(p, n); });
+        if (visit == xDos::MappedVisit::kShortened) return false;
+        if (visit == xDos::MappedVisit::kUnmappable) break;
       }
-      if (state.lineEnd.empty()) {
-        const bool cr = lf > block ? lf[-1] == '\r' : previousWasCr;
-        state.lineEnd = cr ? "\r\n" : "\n";
-      }
-      ++lineEnds;
-      lineStart = blockStart + (lf - block) + 1;
-      writer.AddLineEnd(lineStart);
-      p = lf + 1;
+      mappedUpTo = at;
+      text.Seek(at);
     }
-    if (bracket != nullptr) noteBracketLine(lineEnds + 1);   // in the line that runs on into the next block
-    previousWasCr = block[got - 1] == '\r';
-    state.endsWithLineEnd = block[got - 1] == '\n';
-    blockStart += static_cast<std::int64_t>(got);
-    // A short block was the end of the file, and a held text is the whole of it.
-    got = WholeTextHeld() || got < buffer.size() ? 0 : ReadFull(text, buffer.data(), buffer.size());
+    for (;;) {
+      const std::size_t got = ReadFull(text, buffer.data(), buffer.size());
+      scanner.Block(buffer.data(), got);
+      if (got < buffer.size()) {
+        state.wholeFileInWindow = at == 0;
+        break;
+      }
+      at += got;
+    }
+    // Shortened inside a mapped piece's last page, or after it was scanned:
+    // that scan saw zeros or bytes gone since.
+    if (mappedUpTo > 0 && text.Size() < mappedUpTo) return false;
   }
-  writer.Add(blockStart);
+  state.scannedSize = scanner.Finish();
   writer.Finish();
   text.Close();
 
-  if (lineEnds >= kMaxLines)
+  if (scanner.LineEnds() >= kMaxLines)
     platform::RunTimeError(platform::kDiskReadError, "index (too many lines)", state.textName);
-  if (state.lineEnd.empty()) state.lineEnd = "\n";
-  state.lineCount = static_cast<std::int32_t>(lineEnds + 1);
+  state.lineCount = static_cast<std::int32_t>(scanner.LineEnds() + 1);
   state.builtOnDisk = writer.onDisk;
-  state.scannedSize = blockStart;
+  return true;
+}
+
+}  // namespace
+
+void BuildTextIndex() {
+  if (reading.open) CloseTextBase();
+  const bool memoryMode = state.memoryMode;
+  if (ScanText(true)) return;
+  // Somebody shortened the file while it was mapped: read it as it is now.
+  state.memoryMode = memoryMode;
+  ScanText(false);
 }
 
 void OpenTextBase() {

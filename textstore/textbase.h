@@ -33,6 +33,9 @@ void SetTextBytes(const std::string& name, std::string_view bytes);
 bool TextInMemory();
 void SetMemoryIndex(bool memory);
 bool UsesDiskIndex();
+// A record of the index file tells offsets apart within 4 GiB; tests give a
+// smaller power of two, so that what lies beyond is tried on small files.
+void SetIndexRecordSpanForTests(std::int64_t span);
 void BuildTextIndex();
 void OpenTextBase();
 void CloseTextBase();

@@ -1,5 +1,6 @@
-// Tests of the text base: line ends, long lines, the switch from the memory
-// index to the index file, large files read in both directions, misuse.
+// Tests of the text base: line ends, long lines, the scan of large files
+// (also one shortened meanwhile), the switch from the memory index to the
+// index file, large files read in both directions, misuse.
 #include "textstore/textbase.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "screen/screen.h"
 
 namespace {
@@ -151,6 +153,148 @@ TEST_F(TextBaseTest, CrLfAcrossScanBlocksGivesCrLfLineEnd) {
   EXPECT_EQ(xText::FileLineEnd(), "\r\n");
   EXPECT_EQ(xText::ReadLine(1), first);
   EXPECT_EQ(xText::ReadLine(2), "B");
+}
+
+// What a scan must find in `bytes`, worked out the plain way: a line ends
+// after each LF, the byte-order mark belongs to no line, Ctrl-Z bytes are
+// dropped, the first line end is the file's.
+struct PlainScan {
+  std::vector<std::string> raw;
+  std::vector<std::int32_t> bracketLines;
+  std::string lineEnd = "\n";
+  std::string bom;
+};
+
+PlainScan ScanPlainly(const std::string& bytes) {
+  PlainScan scan;
+  std::size_t start = 0;
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    scan.bom = bytes.substr(0, 3);
+    start = 3;
+  }
+  if (const auto lf = bytes.find('\n'); lf != std::string::npos && lf > 0 && bytes[lf - 1] == '\r') scan.lineEnd = "\r\n";
+  for (;;) {
+    const auto lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string::npos ? bytes.size() : lf + 1;
+    std::string line = bytes.substr(start, end - start);
+    if (line.find('[') != std::string::npos) scan.bracketLines.push_back(static_cast<std::int32_t>(scan.raw.size() + 1));
+    std::erase(line, '\x1A');
+    scan.raw.push_back(line);
+    if (lf == std::string::npos) break;
+    start = end;
+  }
+  return scan;
+}
+
+// The open base holds the lines of `bytes` as a plain split finds them.
+void ExpectLinesOfPlainScan(const std::string& bytes) {
+  const PlainScan expected = ScanPlainly(bytes);
+  const auto count = static_cast<std::int32_t>(expected.raw.size());
+  ASSERT_EQ(xText::LineCount(), count);
+  EXPECT_EQ(xText::FileLineEnd(), expected.lineEnd);
+  EXPECT_EQ(xText::ByteOrderMark(), expected.bom);
+  EXPECT_EQ(xText::HoldsCtrlZ(), bytes.find('\x1A') != std::string::npos);
+  for (std::int32_t n = 1; n <= count; ++n)
+    if (xText::ReadRawLine(n) != expected.raw[n - 1]) FAIL() << "line " << n;
+  std::vector<std::int32_t> brackets;
+  for (std::int32_t n = xText::NextLineMayContain(1, '['); n <= count; n = xText::NextLineMayContain(n + 1, '['))
+    brackets.push_back(n);
+  EXPECT_EQ(brackets, expected.bracketLines);
+  const auto all = xText::RawLineRange(1, count);
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->length, static_cast<std::int64_t>(bytes.size() - expected.bom.size()));
+  EXPECT_EQ(all->endsWithLineEnd, bytes.ends_with('\n'));
+}
+
+// Lines of 0 to 70 bytes, so that line ends fall on every place of a
+// 64-byte chunk, with a "[" in every `bracketEvery`-th line.
+std::string FillerLines(std::size_t bytes, int bracketEvery = 37, const std::string& end = "\n") {
+  std::string text;
+  for (int k = 0; text.size() < bytes; ++k) {
+    std::string line = (k % bracketEvery == 0 ? "[s" : "k") + std::to_string(k) + "=";
+    line.resize(static_cast<std::size_t>(k % 71), 'v');
+    text += line + end;
+  }
+  text.resize(bytes);
+  return text;
+}
+
+TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
+  // Files beyond the read window are scanned through mapped pieces of the
+  // same size: line ends, bracket lines and a CR LF across a piece's border,
+  // Ctrl-Z bytes behind the last piece, sizes at and just beyond the window.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::string kBom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF across the first piece's end", std::string(kMiB - 1, 'x') + "\r\n" + FillerLines(kMiB, 37, "\r\n")},
+      {"LF first in a piece, bracket line across", FillerLines(kMiB - 40) + "a[b" + std::string(36, 'c') + "\nd[e\n" + FillerLines(kMiB)},
+      {"bracket only in a line's part in the next piece", FillerLines(kMiB - 5) + "abcde[f]\nlast"},
+      {"Ctrl-Z behind the pieces, no final line end", FillerLines(2 * kMiB) + "tail\x1A" "end\x1A"},
+      {"BOM, two whole pieces, final LF", kBom + "[first]\n" + FillerLines(2 * kMiB - 12) + "end\n"},
+      {"exactly the window", FillerLines(kMiB)},
+      {"one byte beyond the window", FillerLines(kMiB) + "\n"},
+      {"more bracket lines than are kept", FillerLines(kMiB + 99, 1)},
+      {"a line longer than a piece", "head\n" + std::string(kMiB + 5000, 'y') + "[x]\n" + FillerLines(1000)},
+  };
+  int fileNo = 0;
+  for (const Case& c : cases) {
+    for (const bool memory : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (memory ? ", memory index first" : ", disk index"));
+      xText::SetMemoryIndex(memory);
+      Load(c.bytes, "large" + std::to_string(++fileNo) + ".ini");
+      ExpectLinesOfPlainScan(c.bytes);
+      xText::CloseTextBase();
+    }
+  }
+}
+
+TEST_F(TextBaseTest, OffsetsBeyondWhatAnIndexRecordHolds) {
+  // Records keep the low bits of an offset; with a small span the files here
+  // pass it many times, once by a line several spans long.
+  const std::string bytes = FillerLines(300000) + std::string(20000, 'w') + "[x]\n" + FillerLines(5000) + "end";
+  for (const std::int64_t span : {64, 4096}) {
+    SCOPED_TRACE(span);
+    xText::SetIndexRecordSpanForTests(span);
+    xText::SetMemoryIndex(false);
+    Load(bytes);
+    ExpectLinesOfPlainScan(bytes);
+    // Read backwards too, so that record blocks start at other places.
+    const PlainScan expected = ScanPlainly(bytes);
+    for (auto n = static_cast<std::int32_t>(expected.raw.size()); n >= 1; n -= 7)
+      if (xText::ReadRawLine(n) != expected.raw[n - 1]) FAIL() << "backwards, line " << n;
+    xText::CloseTextBase();
+  }
+}
+
+std::uint64_t gCutTextTo = 0;
+void CutTextFile(const std::string& name) { ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(gCutTextTo)), 0); }
+
+TEST_F(TextBaseTest, FileShortenedByAnotherProgramWhileScannedGivesItsLinesAsTheyAreNow) {
+  // The text file is shortened once a piece is mapped: inside a later piece
+  // (which faults), inside the last page of a piece (which does not), and
+  // behind the mapped pieces. No fault ends the run; the lines are those of
+  // the shortened file.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::string bytes = FillerLines(2 * kMiB + kMiB / 2, 37, "\r\n");
+  struct Case {
+    const char* what;
+    std::uint64_t cutTo;
+  };
+  for (const Case c : {Case{"inside the second piece", kMiB + kMiB / 2}, Case{"in a piece's last page", 2 * kMiB - 100},
+                       Case{"behind the pieces", 2 * kMiB + 1000}}) {
+    SCOPED_TRACE(c.what);
+    gCutTextTo = c.cutTo;
+    platform::SetMappedVisitHookForTests(CutTextFile);
+    xText::SetMemoryIndex(false);
+    Load(bytes);
+    platform::SetMappedVisitHookForTests(nullptr);
+    ExpectLinesOfPlainScan(bytes.substr(0, c.cutTo));
+    xText::CloseTextBase();
+  }
 }
 
 std::string NumberedLines(std::int32_t count, const std::string& end = "\n") {
