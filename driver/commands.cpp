@@ -85,9 +85,11 @@ void ExecuteCommand() {
     return;
   }
   // Held from before the file is read until its new version is in place, so
-  // runs side by side take turns and no change is lost.
+  // runs side by side take turns and no change is lost. A batch group holds
+  // the lock of its file from its first line to its replace.
   xDos::FileLock lock;
-  if (entry && entry->changesFile) lock = engine::LockForChange(ini);
+  const bool groupHoldsLock = engine::InGroup() && engine::GroupFile() == ini;
+  if (entry && entry->changesFile && !groupHoldsLock) lock = engine::LockForChange(ini);
   engine::LoadIniDocument();
   if (Options.backup && entry && entry->backup) engine::MakeBackup();
   if (entry) entry->handler();
