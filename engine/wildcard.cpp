@@ -208,6 +208,11 @@ bool WildcardMatchWith(std::string_view pattern, std::string_view text, std::str
                        std::string_view anyRun, bool* faulty) {
   if (faulty != nullptr) *faulty = false;
   const WildcardChar one{oneChar}, any{anyRun};
+  // A pattern without the first byte of either wildcard holds neither, byte
+  // by byte or as characters: it fits only the same text. Most section names
+  // are such, and a large file has thousands of sections to try.
+  const auto absent = [&](const WildcardChar& c) { return c.off() || pattern.find(c.bytes[0]) == std::string_view::npos; };
+  if (absent(one) && absent(any)) return pattern == text;
   // Characters, not bytes, where pattern, text and wildcards are all UTF-8
   // and one of them holds a character of several bytes. A wildcard given as
   // one byte of code page 437 keeps the match byte-wise.

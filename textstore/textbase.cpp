@@ -85,6 +85,10 @@ struct TextBaseState {
   };
   std::vector<HeldLine> heldLines;
   std::string heldText;
+  // Where the last lookups in bracketLines and heldLines ended, tried first
+  // by the next: only a hint.
+  std::size_t bracketNext = 0;
+  std::size_t heldNext = 0;
 };
 
 // What exists between OpenTextBase and CloseTextBase.
@@ -319,14 +323,29 @@ void LoadWindow(std::int64_t start, std::int64_t end) {
   reading.windowEnd = from + kept + static_cast<std::int64_t>(got);
 }
 
+// The index of the first entry of the sorted `v` whose line is n or more.
+// A pass goes through the entries in order, so `hint` (where the last
+// search of the caller ended) is tried before a binary search.
+template <class T, class LineOf>
+std::size_t FirstNotBelow(const std::vector<T>& v, std::size_t hint, std::int32_t n, LineOf lineOf) {
+  if (hint <= v.size() && (hint == v.size() || lineOf(v[hint]) >= n) && (hint == 0 || lineOf(v[hint - 1]) < n))
+    return hint;
+  return static_cast<std::size_t>(
+      std::lower_bound(v.begin(), v.end(), n, [&](const T& e, std::int32_t line) { return lineOf(e) < line; }) - v.begin());
+}
+
 // The stored bytes of line n, line end included.
 std::string ReadStoredLine(std::int32_t n) {
   if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
   if (n < 1 || n > state.lineCount) return {};
   if (!state.heldLines.empty()) {
-    const auto held = std::lower_bound(state.heldLines.begin(), state.heldLines.end(), n,
-                                       [](const TextBaseState::HeldLine& h, std::int32_t line) { return h.line < line; });
-    if (held != state.heldLines.end() && held->line == n) return state.heldText.substr(held->at, held->length);
+    const std::size_t at =
+        FirstNotBelow(state.heldLines, state.heldNext, n, [](const TextBaseState::HeldLine& h) { return h.line; });
+    if (at < state.heldLines.size() && state.heldLines[at].line == n) {
+      state.heldNext = at + 1;
+      const TextBaseState::HeldLine& held = state.heldLines[at];
+      return state.heldText.substr(held.at, held.length);
+    }
   }
   const auto bounds = LineBounds(n);
   if (!bounds) return {};
@@ -773,8 +792,10 @@ std::int32_t NextLineMayContain(std::int32_t n, char c) {
   if (n < 1) n = 1;
   if (n > state.lineCount) return state.lineCount + 1;
   if (c == '[' && state.bracketLinesKept) {
-    const auto it = std::lower_bound(state.bracketLines.begin(), state.bracketLines.end(), n);
-    return it == state.bracketLines.end() ? state.lineCount + 1 : *it;
+    const std::size_t at = FirstNotBelow(state.bracketLines, state.bracketNext, n, [](std::int32_t line) { return line; });
+    if (at == state.bracketLines.size()) return state.lineCount + 1;
+    state.bracketNext = at + 1;
+    return state.bracketLines[at];
   }
   if (!reading.open || state.builtOnDisk) {
     while (n <= state.lineCount && !LineMayContain(n, c)) ++n;
