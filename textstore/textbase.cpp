@@ -7,6 +7,7 @@
 #include <bit>
 #include <functional>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,12 +92,30 @@ struct TextBaseState {
   std::size_t heldNext = 0;
 };
 
+// Room for the window's bytes that is not cleared when it is made: the
+// window is filled before it is read, and clearing a megabyte would cost
+// every run the pages, however small its file.
+class WindowRoom {
+ public:
+  void resize(std::size_t n) {
+    if (n == size_) return;
+    bytes_.reset(new char[n]);
+    size_ = n;
+  }
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 // What exists between OpenTextBase and CloseTextBase.
 struct ReadState {
   bool open = false;
   xDos::InFile text;
   xDos::InFile index;
-  std::vector<char> window;
+  WindowRoom window;
   std::int64_t windowStart = -1;
   std::int64_t windowEnd = 0;
   std::vector<std::int64_t> records;  // cached index records from firstRecord on
@@ -518,14 +537,22 @@ class Scanner {
     writer_.Add(lineStart_);
   }
 
-  // Most chunks of a large file: line starts to record and nothing else,
+  // Most chunks: line starts to record and nothing else, for a large file
   // straight into the pending records of the index file. False for any
   // other chunk.
   bool PlainChunk(std::size_t at, const Masks& m) {
-    if (((m.bracket & bracketsWanted_) | m.ctrlZ) != 0 || inBracketLine_ || !haveLineEnd_ || !writer_.onDisk)
-      return false;
+    if (((m.bracket & bracketsWanted_) | m.ctrlZ) != 0 || inBracketLine_ || !haveLineEnd_) return false;
     if (m.lf == 0) return true;
     const std::int64_t base = blockStart_ + static_cast<std::int64_t>(at) + 1;
+    if (!writer_.onDisk) {
+      std::int64_t starts[kChunk];
+      std::size_t n = 0;
+      for (std::uint64_t lf = m.lf; lf != 0; lf &= lf - 1) starts[n++] = base + std::countr_zero(lf);
+      lineEnds_ += static_cast<std::int64_t>(n);
+      lineStart_ = starts[n - 1];
+      writer_.Add(starts, n, true);
+      return true;
+    }
     if (base + static_cast<std::int64_t>(kChunk) > writer_.nextWrap) return false;
     std::uint32_t* const out = writer_.Room(kChunk);
     std::size_t n = 0;
@@ -625,7 +652,7 @@ bool ScanText(bool mayMap) {
   // window's buffer, kept from one build to the next: a build per batch line
   // would otherwise clear a fresh buffer each time.
   mappedText.Unmap();
-  std::vector<char>& buffer = reading.window;
+  WindowRoom& buffer = reading.window;
   buffer.resize(kWindowSize);
   state.wholeFileInWindow = false;
   const std::uint64_t size = state.textInMemory ? state.memoryText.size() : text.Size();
