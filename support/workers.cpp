@@ -16,6 +16,7 @@ WorkerGroup::WorkerGroup(unsigned helpers) {
 }
 
 WorkerGroup::~WorkerGroup() {
+  Wait();
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;
@@ -29,6 +30,17 @@ void WorkerGroup::Run(std::size_t count, const std::function<void(std::size_t)>&
     for (std::size_t i = 0; i < count; ++i) task(i);
     return;
   }
+  Start(count, task);
+  TakeParts();
+  Wait();
+}
+
+void WorkerGroup::Start(std::size_t count, const std::function<void(std::size_t)>& task) {
+  Wait();
+  if (threads_.empty()) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
   {
     const std::lock_guard lock(mutex_);
     task_ = &task;
@@ -36,11 +48,16 @@ void WorkerGroup::Run(std::size_t count, const std::function<void(std::size_t)>&
     next_.store(0);
     busy_ = threads_.size();
     ++job_;
+    started_ = true;
   }
   start_.notify_all();
-  TakeParts();
+}
+
+void WorkerGroup::Wait() {
   std::unique_lock lock(mutex_);
+  if (!started_) return;
   done_.wait(lock, [this] { return busy_ == 0; });
+  started_ = false;
   task_ = nullptr;
 }
 

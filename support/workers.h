@@ -24,7 +24,11 @@ class WorkerGroup {
   // Runs task(i) for every i below count and returns when all have run.
   // task must not throw: nothing could unwind through the other threads.
   void Run(std::size_t count, const std::function<void(std::size_t)>& task);
-  unsigned Threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
+  // The same on the helpers alone, while the caller does other work; Wait
+  // returns when all have run. task must stay alive until then.
+  void Start(std::size_t count, const std::function<void(std::size_t)>& task);
+  void Wait();
+  unsigned Helpers() const { return static_cast<unsigned>(threads_.size()); }
 
  private:
   void Serve();
@@ -35,6 +39,7 @@ class WorkerGroup {
   std::condition_variable done_;
   std::size_t job_ = 0;       // counts the jobs handed out; a change wakes the helpers
   std::size_t busy_ = 0;      // helpers still on the current job
+  bool started_ = false;      // a job was handed out and not yet waited for
   bool stop_ = false;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0;

@@ -42,7 +42,7 @@ constexpr std::uint64_t kMappedPiece = 1024 * 1024;
 // at a time, each part by one thread; the build then takes in the parts'
 // findings in order. Memory stays that of one round.
 constexpr std::uint64_t kParallelScanFrom = 4 * 1024 * 1024;
-constexpr std::size_t kScanPart = 1024 * 1024;
+constexpr std::size_t kScanPart = 512 * 1024;
 constexpr unsigned kScanThreadsAtMost = 4;
 // At most this many bytes of bracket lines are held from the scan.
 constexpr std::size_t kHeldTextAtMost = 1024 * 1024;
@@ -475,6 +475,7 @@ class Scanner {
   }
 
   void Block(const char* block, std::size_t size) {
+    RecordPendingParts();
     if (size == 0) return;
     if (!started_) Start(block, size);
     block_ = block;
@@ -496,22 +497,37 @@ class Scanner {
   }
 
   // A mapped round of the file, cut into parts of partSize bytes that the
-  // workers scan side by side; their findings are then taken in order.
+  // workers scan side by side while the line starts of the round before are
+  // recorded; this round's findings are then taken in order, its line starts
+  // recorded with the next round or block, or at the end.
   void Parts(const char* round, std::size_t size, std::size_t partSize, xWork::WorkerGroup& workers) {
     if (size == 0) return;
     if (!started_) Start(round, size);
     const std::size_t count = (size + partSize - 1) / partSize;
-    while (parts_.size() < count) parts_.emplace_back(partSize);
+    std::vector<PartScan>& scans = parts_[scanning_];
+    while (scans.size() < count) scans.emplace_back(partSize);
     const bool brackets = bracketsWanted_ != 0;
-    workers.Run(count, [&](std::size_t i) {
-      ScanPart(round + i * partSize, std::min(partSize, size - i * partSize), brackets, parts_[i]);
-    });
+    const std::function<void(std::size_t)> task = [&](std::size_t i) {
+      ScanPart(round + i * partSize, std::min(partSize, size - i * partSize), brackets, scans[i]);
+    };
+    {
+      // The workers are done before anything (a failed write) can unwind.
+      struct Joined {
+        xWork::WorkerGroup& workers;
+        ~Joined() { workers.Wait(); }
+      } joined{workers};
+      workers.Start(count, task);
+      RecordPendingParts();
+    }
     for (std::size_t i = 0; i < count; ++i)
-      TakePart(parts_[i], round + i * partSize, std::min(partSize, size - i * partSize));
+      TakePart(scans[i], round + i * partSize, std::min(partSize, size - i * partSize));
+    pendingParts_ = count;
+    scanning_ ^= 1;
   }
 
   // Returns the number of bytes scanned.
   std::int64_t Finish() {
+    RecordPendingParts();
     if (!started_) Start("", 0);
     if (inBracketLine_) NoteBracketLine(lineEnds_ + 1);   // the last line, without a line end
     writer_.Add(blockStart_);
@@ -540,6 +556,8 @@ class Scanner {
     std::unique_ptr<std::uint32_t[]> brackets;
     std::size_t bracketLines = 0;
     bool ctrlZ = false;
+    std::int64_t base = 0;   // the part's offset in the file, once taken in
+    std::size_t size = 0;
   };
 
   // Runs in a worker: touches nothing but the part and its findings, and
@@ -587,8 +605,10 @@ class Scanner {
   // Takes in what a worker found in the part at the scan's position. A
   // bracket line that crosses into the part or on out of it is noted but
   // not held: held lines are only a cache.
-  void TakePart(const PartScan& scan, const char* part, std::size_t size) {
+  void TakePart(PartScan& scan, const char* part, std::size_t size) {
     const std::int64_t base = blockStart_;
+    scan.base = base;
+    scan.size = size;
     const std::uint32_t* const starts = scan.starts.get();
     if (scan.ctrlZ) ctrlZSeen_ = 1;
     if (scan.lineEnds > 0 && !haveLineEnd_) {
@@ -611,9 +631,27 @@ class Scanner {
       }
     }
     inBracketLine_ = false;   // noted
-    // The line starts, for a large file straight into the pending records.
+    lineEnds_ += static_cast<std::int64_t>(scan.lineEnds);
+    if (scan.lineEnds > 0) lineStart_ = base + starts[scan.lineEnds - 1];
+    if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
+    previousWasCr_ = part[size - 1] == '\r';
+    state.endsWithLineEnd = part[size - 1] == '\n';
+    blockStart_ += static_cast<std::int64_t>(size);
+  }
+
+  // The line starts of the parts taken in last, for a large file straight
+  // into the pending records of the index file.
+  void RecordPendingParts() {
+    const std::vector<PartScan>& scans = parts_[scanning_ ^ 1];
+    for (std::size_t i = 0; i < pendingParts_; ++i) RecordPart(scans[i]);
+    pendingParts_ = 0;
+  }
+
+  void RecordPart(const PartScan& scan) {
+    const std::int64_t base = scan.base;
+    const std::uint32_t* const starts = scan.starts.get();
     for (std::size_t done = 0; done < scan.lineEnds;) {
-      if (writer_.onDisk && base + static_cast<std::int64_t>(size) < writer_.nextWrap) {
+      if (writer_.onDisk && base + static_cast<std::int64_t>(scan.size) < writer_.nextWrap) {
         const std::size_t n = std::min(scan.lineEnds - done, kWriteBlock);
         std::uint32_t* const out = writer_.Room(n);
         const std::int64_t low = state.recordSpan - 1;
@@ -628,12 +666,6 @@ class Scanner {
         done += n;
       }
     }
-    lineEnds_ += static_cast<std::int64_t>(scan.lineEnds);
-    if (scan.lineEnds > 0) lineStart_ = base + starts[scan.lineEnds - 1];
-    if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
-    previousWasCr_ = part[size - 1] == '\r';
-    state.endsWithLineEnd = part[size - 1] == '\n';
-    blockStart_ += static_cast<std::int64_t>(size);
   }
 
   static Masks Classify(const char* p) {
@@ -771,7 +803,11 @@ class Scanner {
   bool haveLineEnd_ = false;       // the file's line end is known
   std::uint64_t bracketsWanted_ = ~std::uint64_t{0};   // 0 once bracket lines are no longer kept
   std::uint64_t ctrlZSeen_ = 0;
-  std::vector<PartScan> parts_;
+  // Two sets of parts: one being scanned, one whose line starts are still
+  // to be recorded (pendingParts_ of them).
+  std::vector<PartScan> parts_[2];
+  int scanning_ = 0;
+  std::size_t pendingParts_ = 0;
 };
 
 // Builds the index in one scan of the text file. Returns false when a mapped
@@ -813,9 +849,10 @@ bool ScanText(bool mayMap) {
     const ParallelScan& parallel = state.parallelScan;
     if (mayMap && size > kWindowSize && size >= parallel.from && parallel.threads > 1) {
       const std::uint64_t granularity = xDos::MappingGranularity();
-      xWork::WorkerGroup workers(parallel.threads - 1);
+      // The caller's thread records the line starts meanwhile.
+      xWork::WorkerGroup workers(parallel.threads);
       const std::uint64_t round =
-          (parallel.part * workers.Threads() + granularity - 1) / granularity * granularity;
+          (parallel.part * std::max(1u, workers.Helpers()) + granularity - 1) / granularity * granularity;
       // Rounds end at whole pages, so what the file may have grown by
       // meanwhile is read on.
       for (std::uint64_t span = 0; at + granularity <= size; at += span) {
