@@ -42,7 +42,7 @@ constexpr std::uint64_t kMappedPiece = 1024 * 1024;
 // at a time, each part by one thread; the build then takes in the parts'
 // findings in order. Memory stays that of one round.
 constexpr std::uint64_t kParallelScanFrom = 4 * 1024 * 1024;
-constexpr std::size_t kScanPart = 512 * 1024;
+constexpr std::size_t kScanPart = 256 * 1024;
 constexpr unsigned kScanThreadsAtMost = 4;
 // At most this many bytes of bracket lines are held from the scan.
 constexpr std::size_t kHeldTextAtMost = 1024 * 1024;
