@@ -519,8 +519,9 @@ class Scanner {
       workers.Start(count, task);
       RecordPendingParts();
     }
+    const std::int64_t roundStart = blockStart_;
     for (std::size_t i = 0; i < count; ++i)
-      TakePart(scans[i], round + i * partSize, std::min(partSize, size - i * partSize));
+      TakePart(scans[i], round + i * partSize, std::min(partSize, size - i * partSize), round, roundStart);
     pendingParts_ = count;
     scanning_ ^= 1;
   }
@@ -602,10 +603,10 @@ class Scanner {
     scan.ctrlZ = ctrlZ != 0;
   }
 
-  // Takes in what a worker found in the part at the scan's position. A
-  // bracket line that crosses into the part or on out of it is noted but
-  // not held: held lines are only a cache.
-  void TakePart(PartScan& scan, const char* part, std::size_t size) {
+  // Takes in what a worker found in the part at the scan's position, in the
+  // round mapped at `round`, which starts at roundStart in the file. A
+  // bracket line is held when the round holds all of it.
+  void TakePart(PartScan& scan, const char* part, std::size_t size, const char* round, std::int64_t roundStart) {
     const std::int64_t base = blockStart_;
     scan.base = base;
     scan.size = size;
@@ -617,20 +618,25 @@ class Scanner {
       state.lineEnd = cr ? kCrLf : kLf;
       haveLineEnd_ = true;
     }
-    if (inBracketLine_) NoteBracketLine(lineEnds_ + 1);
-    for (std::size_t b = 0; b < scan.bracketLines && state.bracketLinesKept; ++b) {
-      const std::uint32_t k = scan.brackets[b];
+    // Line k of the part holds a "[".
+    const auto take = [&](std::uint32_t k) {
       const std::int64_t line = lineEnds_ + k + 1;
       NoteBracketLine(line);
-      if (k >= scan.lineEnds) continue;   // it runs on into the next part
+      if (k >= scan.lineEnds) return;   // it runs on into the next part
       const std::int64_t start = k == 0 ? lineStart_ : base + starts[k - 1];
       const auto length = static_cast<std::size_t>(base + starts[k] - start);
-      if (state.bracketLinesKept && start >= base && state.heldText.size() + length <= kHeldTextAtMost) {
+      if (state.bracketLinesKept && start >= roundStart && state.heldText.size() + length <= kHeldTextAtMost) {
         state.heldLines.push_back({static_cast<std::int32_t>(line), state.heldText.size(), length});
-        state.heldText.append(part + (start - base), length);
+        state.heldText.append(round + (start - roundStart), length);
       }
-    }
-    inBracketLine_ = false;   // noted
+    };
+    // The line the part starts in may hold a "[" only before the part.
+    if (inBracketLine_ && (scan.bracketLines == 0 || scan.brackets[0] != 0)) take(0);
+    for (std::size_t b = 0; b < scan.bracketLines && state.bracketLinesKept; ++b) take(scan.brackets[b]);
+    // Still in a line with a "[": the part ends in one, or lies inside one.
+    inBracketLine_ = state.bracketLinesKept &&
+                     ((scan.bracketLines > 0 && scan.brackets[scan.bracketLines - 1] == scan.lineEnds) ||
+                      (inBracketLine_ && scan.lineEnds == 0));
     lineEnds_ += static_cast<std::int64_t>(scan.lineEnds);
     if (scan.lineEnds > 0) lineStart_ = base + starts[scan.lineEnds - 1];
     if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
