@@ -41,6 +41,40 @@ TEST_F(HostTest, ReplaceKeepsPermissionBitsAndLeavesNoWorkFile) {
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
+// A large file's cached pages are let go while the new version is flushed;
+// somebody still reading the old file must get all of its bytes, and a file
+// with a second name keeps that name's content.
+TEST_F(HostTest, ReplacedLargeFileStaysWholeForItsReaders) {
+  std::string oldBytes, newBytes;
+  for (int i = 0; oldBytes.size() < 9u * 1024 * 1024; ++i) {
+    oldBytes += "key" + std::to_string(i) + "=old value\r\n";
+    newBytes += "key" + std::to_string(i) + "=new\r\n";
+  }
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "with a second name" : "one name");
+    WriteText(P("app.ini"), oldBytes);
+    if (secondName) {
+      ASSERT_EQ(link(P("app.ini").c_str(), P("other.ini").c_str()), 0);
+    }
+    WriteText(P("new.tmp"), newBytes);
+    platform::InFile reader(P("app.ini"));
+
+    ReplaceFrom(P("new.tmp"), P("app.ini"));
+
+    std::string seen(oldBytes.size() + 1, '\0');
+    std::size_t got = 0;
+    for (std::size_t r; (r = reader.Read(seen.data() + got, seen.size() - got)) > 0;) got += r;
+    seen.resize(got);
+    EXPECT_TRUE(seen == oldBytes) << "the open reader saw " << got << " bytes";
+    EXPECT_TRUE(ReadText(P("app.ini")) == newBytes);
+    if (secondName) {
+      EXPECT_TRUE(ReadText(P("other.ini")) == oldBytes);
+    }
+    reader.Close();
+    fs::remove(P("other.ini"));
+  }
+}
+
 TEST_F(HostTest, ReplaceThroughSymbolicLinkWritesItsTarget) {
   fs::create_directory(P("real"));
   fs::create_directory(P("links"));
