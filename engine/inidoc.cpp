@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/commit.h"
@@ -29,14 +30,31 @@ std::string SectionKey(std::string_view text) {
   return key;
 }
 
-bool IsCandidate(const std::string& line, bool netCfg) {
-  return netCfg ? line[0] != ' ' : line.find('[') != std::string::npos;
+bool IsCandidate(std::string_view line, bool netCfg) {
+  return netCfg ? line[0] != ' ' : line.find('[') != std::string_view::npos;
 }
 
-bool IsHeader(const std::string& trimmed, bool netCfg) {
-  if (trimmed.empty()) return false;
-  const char c = trimmed[0];
-  return netCfg ? (c != '\t' && c != ' ' && c != ';') : c == '[';
+// The key of the section that line heads, or false when it heads none. Blanks
+// around the line go; TAB is no blank here, so a TAB before "[" keeps the line
+// from being a header, while one inside the name counts as a blank. Works on
+// views of the line: loading does this for every candidate of a large file.
+bool HeaderKey(std::string_view line, bool netCfg, std::string& key) {
+  const std::size_t end = line.find_last_not_of(' ');
+  if (end == std::string_view::npos) return false;
+  std::string_view text = line.substr(0, end + 1);
+  text.remove_prefix(text.find_first_not_of(' '));
+  const char c = text[0];
+  if (netCfg ? (c == '\t' || c == ';') : c != '[') return false;
+  // A TAB at the end is a blank at the end; c is neither, so text stays non-empty.
+  text = text.substr(0, text.find_last_not_of(" \t") + 1);
+  if (text.find('\t') == std::string_view::npos) {
+    key = SectionKey(text);
+  } else {
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    key = SectionKey(spaced);
+  }
+  return true;
 }
 
 }  // namespace
@@ -74,12 +92,9 @@ void LoadIniDocument() {
     if (n > lines) break;
     const std::string line = xText::ReadLine(n);
     if (line.empty() || !IsCandidate(line, netCfg)) continue;
-    // TAB is no blank here: a TAB before "[" keeps the line from being a header.
-    const std::string trimmed = xConvert::ReplaceChar(xConvert::TrimBoth(line), '\t', ' ');
-    if (!IsHeader(trimmed, netCfg)) continue;
-    if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = n - 1;
     SectionEntry entry;
-    entry.Name = SectionKey(xConvert::TrimRight(trimmed));
+    if (!HeaderKey(line, netCfg, entry.Name)) continue;
+    if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = n - 1;
     entry.FirstLine = n;
     SectionIndex.Entries.push_back(std::move(entry));
     ++SectionIndex.Count;
@@ -113,11 +128,10 @@ bool IsRealHeader(std::string_view name) {
   if (name.empty() || name.find_first_of("\r\n\x1A") != std::string_view::npos) return false;
   if (HoldsWildcard(name)) return false;
   // The same steps as loading takes with a line.
-  const std::string line(name);
-  if (!IsCandidate(line, options.netCfgMode)) return false;
-  const std::string trimmed = xConvert::ReplaceChar(xConvert::TrimBoth(line), '\t', ' ');
-  if (!IsHeader(trimmed, options.netCfgMode)) return false;
-  return SectionKey(xConvert::TrimRight(trimmed)) == SectionKey(name);
+  if (!IsCandidate(name, options.netCfgMode)) return false;
+  std::string key;
+  if (!HeaderKey(name, options.netCfgMode, key)) return false;
+  return key == SectionKey(name);
 }
 
 bool RefuseHeader(const std::string& name) {
