@@ -58,6 +58,8 @@ TEST_F(IniDocTest, BuildsTheSectionTable) {
        {{"[SEC ONE]", 1, 2}}},
       {"TAB before the bracket is no header", "\t[A]\r\n[B]\r\n", false, "[X]", {{"[B]", 2, 3}}},
       {"trailing TAB leaves the name", "[A]\t\r\n", false, "[X]", {{"[A]", 1, 2}}},
+      {"TAB inside the name is a blank, blanks and TABs at its end go", "[a\tb] \t \t\r\n", false, "[X]",
+       {{"[A B]", 1, 2}}},
       {"a value with a bracket is no header", "[A]\r\nx=[y]\r\n\r\n[B]\r\n", false, "[X]",
        {{"[A]", 1, 3}, {"[B]", 4, 5}}},
       {"text after the bracket is part of the name", "[A] ;note\r\n", false, "[X]",
