@@ -505,6 +505,7 @@ class Scanner {
     if (!started_) Start(round, size);
     const std::size_t count = (size + partSize - 1) / partSize;
     std::vector<PartScan>& scans = parts_[scanning_];
+    if (!scans.empty() && scans.front().room != partSize) scans.clear();
     while (scans.size() < count) scans.emplace_back(partSize);
     const bool brackets = bracketsWanted_ != 0;
     const std::function<void(std::size_t)> task = [&](std::size_t i) {
@@ -549,7 +550,8 @@ class Scanner {
   // 0 is the one the part starts in.
   struct PartScan {
     explicit PartScan(std::size_t partSize)
-        : starts(new std::uint32_t[partSize]), brackets(new std::uint32_t[kMemoryEntries + 1]) {}
+        : room(partSize), starts(new std::uint32_t[partSize]), brackets(new std::uint32_t[kMemoryEntries + 1]) {}
+    std::size_t room;                          // the part size the buffers are made for
     std::unique_ptr<std::uint32_t[]> starts;   // offsets in the part just behind each LF; not cleared
     std::size_t lineEnds = 0;
     // The lines holding a "[", one more than are kept at most: more would
@@ -810,8 +812,15 @@ class Scanner {
   std::uint64_t bracketsWanted_ = ~std::uint64_t{0};   // 0 once bracket lines are no longer kept
   std::uint64_t ctrlZSeen_ = 0;
   // Two sets of parts: one being scanned, one whose line starts are still
-  // to be recorded (pendingParts_ of them).
-  std::vector<PartScan> parts_[2];
+  // to be recorded (pendingParts_ of them). Their buffers are kept from one
+  // build to the next, as the window's room is, and to the end of the
+  // process: making and freeing them cost each build (and each run, at its
+  // exit) eight megabyte-sized maps and unmaps.
+  static std::vector<PartScan>* PartRoom() {
+    static auto* const room = new std::vector<PartScan>[2];
+    return room;
+  }
+  std::vector<PartScan>* const parts_ = PartRoom();
   int scanning_ = 0;
   std::size_t pendingParts_ = 0;
 };
