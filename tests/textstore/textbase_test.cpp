@@ -260,6 +260,9 @@ TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
       {"a line longer than a piece", "head\n" + std::string(kMiB + 5000, 'y') + "[x]\n" + FillerLines(1000)},
       {"Ctrl-Z inside the pieces", FillerLines(kMiB / 2) + "a\x1A" "b\n" + FillerLines(kMiB)},
       {"two whole pieces, no final line end", FillerLines(2 * kMiB - 1) + "x"},
+      // Parts that hold nothing but line ends fill their record of line
+      // starts, also after a build with smaller parts.
+      {"a stretch of line ends only", FillerLines(kMiB) + std::string(16384, '\n') + FillerLines(4096)},
   };
   int fileNo = 0;
   for (const ScanWay& way : kScanWays) {
