@@ -50,7 +50,7 @@ int FilledCells(std::int64_t done, std::int64_t total) {
 }
 
 void SetUpStatusBar() {
-  if (Options.quietPlus) return;
+  if (run::Options.quietPlus) return;
   xCrt::GotoXY(1, xCrt::WhereY());
   Bar.row = xCrt::WhereY();
   Bar.drawn = 0;
@@ -90,17 +90,17 @@ bool IsSkipped(const std::string& line) {
 // back after it. (/M starts afresh in every ParseCommand.)
 class LineOptions {
  public:
-  LineOptions() : duplicates_(Options.checkDuplicates), force_(Options.force) {}
+  LineOptions() : duplicates_(run::Options.checkDuplicates), force_(run::Options.force) {}
 
   void BeforeLine() const {
-    if (!duplicates_) Options.checkDuplicates = false;
-    if (!force_) Options.force = false;
+    if (!duplicates_) run::Options.checkDuplicates = false;
+    if (!force_) run::Options.force = false;
   }
 
   static void AfterLine() {
-    if (!State.forceOverride) return;
-    Options.force = State.savedForce;
-    State.forceOverride = false;
+    if (!run::State.forceOverride) return;
+    run::Options.force = run::State.savedForce;
+    run::State.forceOverride = false;
   }
 
  private:
@@ -112,10 +112,10 @@ class LineOptions {
 // its block file or export target (with or without the leading character
 // that a file parameter drops, "@" or not) or as the ZXE block file.
 bool NamesFileElsewhere(const std::string& ini) {
-  if (State.commandCode == kExportToEnvironment) return xDos::IsSameFile(engine::MasterEnvironmentFile(), ini);
-  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  if (run::State.commandCode == kExportToEnvironment) return xDos::IsSameFile(engine::MasterEnvironmentFile(), ini);
+  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
   if (entry == nullptr || entry->fileToken == 0) return false;
-  const std::string& token = Token(entry->fileToken);
+  const std::string& token = run::Token(entry->fileToken);
   if (token.empty()) return false;
   const std::string rest = xConvert::TrimRight(token.substr(1));
   return xDos::IsSameFile(token, ini) || (!rest.empty() && xDos::IsSameFile(rest, ini));
@@ -127,9 +127,9 @@ bool NamesFileElsewhere(const std::string& ini) {
 // group's file in another role. A file that also takes the log's records is
 // never grouped, as those records would land in it between the lines.
 void PlaceInGroup() {
-  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
-  const bool onOneFile = State.fileMode == kOneIniFile && (entry == nullptr || entry->place == engine::Place::kCommand);
-  const std::string& ini = Token(1);
+  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
+  const bool onOneFile = run::State.fileMode == run::kOneIniFile && (entry == nullptr || entry->place == engine::Place::kCommand);
+  const std::string& ini = run::Token(1);
   if (engine::InGroup() && (!onOneFile || engine::GroupFile() != ini || NamesFileElsewhere(ini)))
     engine::EndGroup();
   if (engine::InGroup() || !onOneFile || !xDos::FileExists(ini) || NamesFileElsewhere(ini)) return;
@@ -141,11 +141,11 @@ void RunBatchLine(std::string line, const LineOptions& options) {
   options.BeforeLine();
   // Lines have no length limit, so neither has their expansion; each token is
   // still cut to 255 by the tokenizer.
-  if (xConvert::CountChar(line, '%') >= 2) ExpandEnvironmentRefs(line, std::string::npos);
-  TokenizeCallLine(line);
+  if (xConvert::CountChar(line, '%') >= 2) run::ExpandEnvironmentRefs(line, std::string::npos);
+  run::TokenizeCallLine(line);
 
   // Neither parsed nor logged as a batch line.
-  const std::string first = xConvert::UpperCase(Token(1));
+  const std::string first = xConvert::UpperCase(run::Token(1));
   if (const engine::CommandEntry* p = engine::FindPseudoCommand(first, engine::Place::kControlFileOnly)) {
     engine::EndGroup();
     p->handler();
@@ -154,8 +154,8 @@ void RunBatchLine(std::string line, const LineOptions& options) {
   ParseCommand();
   PlaceInGroup();
   if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
-  if (State.fileMode == kOneIniFile) {
-    const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  if (run::State.fileMode == run::kOneIniFile) {
+    const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
     if (entry && entry->movesStatusBar) {
       entry->handler();
       // The text moved the cursor: the bar goes on below it.
@@ -174,13 +174,13 @@ void RunBatchLine(std::string line, const LineOptions& options) {
 void RunControlFile(const std::string& name) {
   const LineOptions lineOptions;
   if (!xDos::FileExists(name)) {
-    ReportError(kErrFileMissing, name);
+    run::ReportError(run::kErrFileMissing, name);
     return;
   }
-  ShowInfo("Bearbeite Batchfile $" + xConvert::UpperCase(name) + "% ");
-  ShowInfo(xConvert::RepeatChar(79, '\xCD'));
+  run::ShowInfo("Bearbeite Batchfile $" + xConvert::UpperCase(name) + "% ");
+  run::ShowInfo(xConvert::RepeatChar(79, '\xCD'));
   Bar = StatusBar{};
-  if (Options.quiet) {
+  if (run::Options.quiet) {
     SetUpStatusBar();
     Bar.total = xDos::FileSizeOf(name);
   }
@@ -195,13 +195,13 @@ void RunControlFile(const std::string& name) {
     Bar.done += static_cast<std::int64_t>(line.size());
     if (!IsSkipped(line)) {
       RunBatchLine(line, lineOptions);
-      ShowInfo(xConvert::RepeatChar(79, '\xC4'));
+      run::ShowInfo(xConvert::RepeatChar(79, '\xC4'));
     }
-    if (Options.quiet && !Options.quietPlus) UpdateStatusBar();
+    if (run::Options.quiet && !run::Options.quietPlus) UpdateStatusBar();
   }
   engine::EndGroup();
 
-  if (Options.quiet) EraseStatusRow();
+  if (run::Options.quiet) EraseStatusRow();
 }
 
 }  // namespace driver

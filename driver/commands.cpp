@@ -19,69 +19,69 @@
 namespace driver {
 
 void ParseCommand() {
-  State.commandCode = 0;
-  State.firstOptionToken = 1;
-  State.fileMode = kOneIniFile;
-  State.forceOverride = false;
+  run::State.commandCode = 0;
+  run::State.firstOptionToken = 1;
+  run::State.fileMode = run::kOneIniFile;
+  run::State.forceOverride = false;
 
-  const std::string& t1 = Token(1);
+  const std::string& t1 = run::Token(1);
   if ((!t1.empty() && t1[0] == '@') || xConvert::CountChar(t1, '@') == 2) {
-    State.fileMode = kIniList;
-    State.firstOptionToken = 2;
+    run::State.fileMode = run::kIniList;
+    run::State.firstOptionToken = 2;
   }
 
-  if (const engine::CommandEntry* c = engine::FindCommand(xConvert::UpperCase(Token(2)))) {
-    State.commandCode = c->code;
-    State.firstOptionToken = c->firstOptionToken;
+  if (const engine::CommandEntry* c = engine::FindCommand(xConvert::UpperCase(run::Token(2)))) {
+    run::State.commandCode = c->code;
+    run::State.firstOptionToken = c->firstOptionToken;
   }
 
-  Options.maxActions = 0;
-  ScanOptions(Scan::kCommand, State.firstOptionToken);
+  run::Options.maxActions = 0;
+  ScanOptions(Scan::kCommand, run::State.firstOptionToken);
 
   // A pseudo-command in token 1 replaces any command of token 2.
   if (const engine::CommandEntry* p = engine::FindPseudoCommand(xConvert::UpperCase(t1), engine::Place::kPseudo))
-    State.commandCode = p->code;
+    run::State.commandCode = p->code;
 
-  Options.maxActions = ActionLimit(Options.maxActions);
+  run::Options.maxActions = run::ActionLimit(run::Options.maxActions);
 
-  for (int i = State.firstOptionToken; i <= kTokenCount; ++i) {
-    std::string& token = Tokens[static_cast<std::size_t>(i)];
-    if (xConvert::CountChar(token, '%') >= 2) ExpandEnvironmentRefs(token, xConvert::kMaxStr);
+  for (int i = run::State.firstOptionToken; i <= run::kTokenCount; ++i) {
+    std::string& token = run::Tokens[static_cast<std::size_t>(i)];
+    if (xConvert::CountChar(token, '%') >= 2) run::ExpandEnvironmentRefs(token, xConvert::kMaxStr);
   }
 
-  if (State.commandCode == 0) {
-    ReportError(kErrText, "Orginal Aufrufparameter : " + LastCallLine);
-    ReportError(kErrText, "Kein g\x81" "ltiges Kommando angegeben \"" + Token(2) + "\"");
+  if (run::State.commandCode == 0) {
+    run::ReportError(run::kErrText, "Orginal Aufrufparameter : " + run::LastCallLine);
+    run::ReportError(run::kErrText, "Kein g\x81" "ltiges Kommando angegeben \"" + run::Token(2) + "\"");
   }
 }
 
 void ExecuteCommand() {
-  if (xLog::logEnabled) xLog::xAddLog(LastCallLine);
+  if (xLog::logEnabled) xLog::xAddLog(run::LastCallLine);
 
   // Pseudo-commands need no INI file: none of the checks below apply.
-  const engine::CommandEntry* entry = engine::FindCommandByCode(State.commandCode);
+  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
   if (entry && entry->place != engine::Place::kCommand) {
     entry->handler();
     return;
   }
 
-  const std::string& ini = Token(1);
+  const std::string& ini = run::Token(1);
   if (!xDos::FileExists(ini)) {
-    ReportError(kErrFileMissing, ini, error::kIniFileMissing);
+    run::ReportError(run::kErrFileMissing, ini, run::error::kIniFileMissing);
     return;
   }
   // A FIFO would hang the run, a device or directory is no text to edit.
   if (!xDos::IsRegularFile(ini)) {
-    ReportError(kErrText, "Datei: " + ini + " ist keine regul\x84re Datei.", error::kNotRegular);
+    run::ReportError(run::kErrText, "Datei: " + ini + " ist keine regul\x84re Datei.", run::error::kNotRegular);
     return;
   }
   if (xDos::FileAttributes(ini) & xDos::kReadOnly) {
-    ReportError(kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", error::kReadOnly);
+    run::ReportError(run::kErrText, "Datei: " + ini + " ist Schreibgesch\x81tzt.", run::error::kReadOnly);
     return;
   }
-  BeginFileStatus(ini);
-  if (!(FreeSpace > 512000)) {
-    ReportError(kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", error::kNoSpace);
+  run::BeginFileStatus(ini);
+  if (!(run::FreeSpace > 512000)) {
+    run::ReportError(run::kErrText, "Nicht gen\x81gend freier Speicherplatz auf Datentr\x84ger.", run::error::kNoSpace);
     return;
   }
   // Held from before the file is read until its new version is in place, so
@@ -91,7 +91,7 @@ void ExecuteCommand() {
   const bool groupHoldsLock = engine::InGroup() && engine::GroupFile() == ini;
   if (entry && entry->changesFile && !groupHoldsLock) lock = engine::LockForChange(ini);
   engine::LoadIniDocument();
-  if (Options.backup && entry && entry->backup) engine::MakeBackup();
+  if (run::Options.backup && entry && entry->backup) engine::MakeBackup();
   if (entry) entry->handler();
   xText::ReleaseTextIndex();
 }

@@ -24,17 +24,17 @@ namespace {
 constexpr unsigned char kEscape = 27;
 
 void WriteClosingLines() {
-  WriteHighlightedLine("Der Autor lehnt jegliche - explizite und implizierte - Haftung f\x81r");
-  WriteHighlightedLine("diese Software ab. Siehe auch die Lizenzbestimmungen in $QUENDAL.TXT%\r\n");
-  WriteHighlightedLine("F\x81r weitere Informationen lesen Sie die beiliegende Dokumentation $QUENDAL.TXT%");
-  WriteHighlightedLine("oder kontaktieren Sie:\r\n");
-  for (int i = 1; i <= 5; ++i) WriteHighlightedLine(ContactLine(i));
+  run::WriteHighlightedLine("Der Autor lehnt jegliche - explizite und implizierte - Haftung f\x81r");
+  run::WriteHighlightedLine("diese Software ab. Siehe auch die Lizenzbestimmungen in $QUENDAL.TXT%\r\n");
+  run::WriteHighlightedLine("F\x81r weitere Informationen lesen Sie die beiliegende Dokumentation $QUENDAL.TXT%");
+  run::WriteHighlightedLine("oder kontaktieren Sie:\r\n");
+  for (int i = 1; i <= 5; ++i) run::WriteHighlightedLine(ContactLine(i));
 }
 
 // The whole help text, not only the page on the screen; the printer gets what
 // a person reads, in UTF-8.
 void PrintHelpText() {
-  std::string text = TitleLine + "\n";
+  std::string text = run::TitleLine + "\n";
   for (int i = 1; i <= kHelpLineCount; ++i) text += xConvert::RemoveChar(HelpLine(i), '~') + "\n";
   text += "\f\n";
   platform::PrintToLpt1(xConvert::ToDisplayUtf8(text));
@@ -100,8 +100,8 @@ void ShowHelpScreen() {
     }
   }
   WriteClosingLines();
-  State.lastErrorNumber = error::kHelpShown;
-  throw platform::ProgramExit{error::kHelpShown};
+  run::State.lastErrorNumber = run::error::kHelpShown;
+  throw platform::ProgramExit{run::error::kHelpShown};
 }
 
 }  // namespace driver

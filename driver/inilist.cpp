@@ -53,24 +53,24 @@ std::string PatternShown(const std::string& arg) {
 }  // namespace
 
 void ProcessIniList() {
-  const std::string arg = Token(1);
+  const std::string arg = run::Token(1);
   const ListArgument list = SplitListArgument(arg);
   // Three or more "@" are neither form: the whole argument is the missing list.
   if (!list.valid) {
-    ReportError(kErrFileMissing, arg);
+    run::ReportError(run::kErrFileMissing, arg);
     return;
   }
   if (!xDos::FileExists(list.listName)) {
-    ReportError(kErrFileMissing, list.listName);
+    run::ReportError(run::kErrFileMissing, list.listName);
     return;
   }
   if (list.pathParts) {
-    ShowInfo("Hole Teile des Dateipfads aus Liste: $" + list.listName + "% ");
-    ShowInfo("Dateipfad Bestimmungsform: " + PatternShown(arg));
+    run::ShowInfo("Hole Teile des Dateipfads aus Liste: $" + list.listName + "% ");
+    run::ShowInfo("Dateipfad Bestimmungsform: " + PatternShown(arg));
   } else {
-    ShowInfo("Hole INI-Dateiname aus Liste: $" + list.listName + "% ");
+    run::ShowInfo("Hole INI-Dateiname aus Liste: $" + list.listName + "% ");
   }
-  ShowInfo(xConvert::RepeatChar(79, '\xCD'));
+  run::ShowInfo(xConvert::RepeatChar(79, '\xCD'));
 
   TextLines lines(list.listName);
   std::string line;
@@ -82,11 +82,11 @@ void ProcessIniList() {
     // The whole path part counts: cut to an 8.3 length, a long directory
     // name could name another existing directory.
     if (list.pathParts)
-      Tokens[1] = xConvert::Cut255(list.prefix + trimmed + list.suffix);
+      run::Tokens[1] = xConvert::Cut255(list.prefix + trimmed + list.suffix);
     else
-      Tokens[1] = xConvert::Cut255(line);
+      run::Tokens[1] = xConvert::Cut255(line);
     ExecuteCommand();
-    ShowInfo(xConvert::RepeatChar(79, '\xC4'));
+    run::ShowInfo(xConvert::RepeatChar(79, '\xC4'));
   }
 }
 

@@ -24,14 +24,14 @@ struct OptionRule {
 };
 
 void Overwrite(int, const std::string&) {
-  Options.overwriteTarget = true;
-  Options.appendTarget = false;
+  run::Options.overwriteTarget = true;
+  run::Options.appendTarget = false;
 }
 
 void ForceOverride(int, const std::string& token) {
-  State.savedForce = Options.force;
-  State.forceOverride = true;
-  Options.force = token[2] == '+';
+  run::State.savedForce = run::Options.force;
+  run::State.forceOverride = true;
+  run::Options.force = token[2] == '+';
 }
 
 // The characters of an option's value: whole UTF-8 characters where the value
@@ -50,40 +50,40 @@ std::vector<std::string> OptionCharacters(const std::string& value) {
 void Wildcards(int, const std::string& token) {
   const std::vector<std::string> given = OptionCharacters(token.substr(2));
   auto at = [&](std::size_t k) { return k < given.size() ? xConvert::UpperCase(given[k]) : std::string(1, '\0'); };
-  Options.wildcardFirst = at(0);
-  Options.wildcardSecond = at(1);
-  Options.separator = at(2);
+  run::Options.wildcardFirst = at(0);
+  run::Options.wildcardSecond = at(1);
+  run::Options.separator = at(2);
 }
 
 void Log(int, const std::string& token) {
   std::string name = token.size() == 2 ? std::string("QUENDAL.LOG") : token.substr(2);
   xLog::logEnabled = true;
   xLog::xOpenLog(name);
-  WriteHighlightedLine("Schreibe Ausgaben in Datei: $" + name + "%");
+  run::WriteHighlightedLine("Schreibe Ausgaben in Datei: $" + name + "%");
 }
 
 // At most one rule fits a token: no whole token starts with the two
 // characters of a prefix rule.
 const std::array<OptionRule, 18> kOptions = {{
-    {"/B", true, true, false, [](int i, const std::string&) { Options.batchToken = i; }},
+    {"/B", true, true, false, [](int i, const std::string&) { run::Options.batchToken = i; }},
     {"/\x9A", false, true, true, Overwrite},       // /Ü in code page 437
     {"/\xC3\x9C", false, true, true, Overwrite},   // /Ü in UTF-8
-    {"/NETCFG", false, true, true, [](int, const std::string&) { Options.netCfgMode = true; }},
+    {"/NETCFG", false, true, true, [](int, const std::string&) { run::Options.netCfgMode = true; }},
     {"/A", false, true, true, [](int, const std::string&) {
-       Options.appendTarget = true;
-       Options.overwriteTarget = false;
+       run::Options.appendTarget = true;
+       run::Options.overwriteTarget = false;
      }},
-    {"/O", false, true, true, [](int, const std::string&) { Options.insertAtTop = true; }},
-    {"/V", false, true, true, [](int, const std::string&) { Options.extendAfterSeparator = true; }},
-    {"/T", false, true, true, [](int, const std::string&) { Options.noErrorBeep = true; }},
-    {"/Q", false, true, false, [](int, const std::string&) { Options.quiet = true; }},
-    {"/Q+", false, true, false, [](int, const std::string&) { Options.quietPlus = true; }},
-    {"/S", false, true, false, [](int, const std::string&) { Options.backup = true; }},
-    {"/D", false, true, true, [](int, const std::string&) { Options.checkDuplicates = true; }},
-    {"/F", false, true, false, [](int, const std::string&) { Options.force = true; }},
+    {"/O", false, true, true, [](int, const std::string&) { run::Options.insertAtTop = true; }},
+    {"/V", false, true, true, [](int, const std::string&) { run::Options.extendAfterSeparator = true; }},
+    {"/T", false, true, true, [](int, const std::string&) { run::Options.noErrorBeep = true; }},
+    {"/Q", false, true, false, [](int, const std::string&) { run::Options.quiet = true; }},
+    {"/Q+", false, true, false, [](int, const std::string&) { run::Options.quietPlus = true; }},
+    {"/S", false, true, false, [](int, const std::string&) { run::Options.backup = true; }},
+    {"/D", false, true, true, [](int, const std::string&) { run::Options.checkDuplicates = true; }},
+    {"/F", false, true, false, [](int, const std::string&) { run::Options.force = true; }},
     {"/F-", false, false, true, ForceOverride},
     {"/F+", false, false, true, ForceOverride},
-    {"/M", true, true, true, [](int, const std::string& t) { Options.maxActions = OptionNumber(t); }},
+    {"/M", true, true, true, [](int, const std::string& t) { run::Options.maxActions = OptionNumber(t); }},
     {"/W", true, true, false, Wildcards},
     {"/L", true, true, false, Log},
 }};
@@ -95,8 +95,8 @@ std::int32_t OptionNumber(const std::string& token) {
 }
 
 void ScanOptions(Scan scan, int first) {
-  for (int i = first; i <= kTokenCount; ++i) {
-    const std::string& token = Token(i);
+  for (int i = first; i <= run::kTokenCount; ++i) {
+    const std::string& token = run::Token(i);
     if (token.empty()) continue;
     const std::string upper = xConvert::UpperCase(token);
     for (const OptionRule& rule : kOptions) {

@@ -123,18 +123,18 @@ const std::string& ContactLine(int i) {
 
 void ShowBanner() {
   xCrt::SetColours(xCrt::White, xCrt::Blue);
-  xCrt::WriteText(TitleLine);
+  xCrt::WriteText(run::TitleLine);
   xCrt::SetColours(xCrt::LightGrey, xCrt::Black);
   xCrt::WriteText("\r\n");
   xCrt::WriteLineEnd();
 }
 
 void ShowSyntax() {
-  WriteHighlighted("Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
-  WriteHighlightedLine("        QUENDAL ? zeigt weitere Informationen an.");
-  WriteHighlightedLine("        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.");
-  State.lastErrorNumber = error::kSyntaxShown;
-  throw platform::ProgramExit{error::kSyntaxShown};
+  run::WriteHighlighted("Syntax: QUENDAL [@] INI-Datei [Kommando] [Paramter1]..[Paramter3] [Optionen]\r\n");
+  run::WriteHighlightedLine("        QUENDAL ? zeigt weitere Informationen an.");
+  run::WriteHighlightedLine("        Im Viewer (VI, V2): / oder F7 sucht, n oder F3 sucht weiter.");
+  run::State.lastErrorNumber = run::error::kSyntaxShown;
+  throw platform::ProgramExit{run::error::kSyntaxShown};
 }
 
 }  // namespace driver

@@ -55,21 +55,21 @@ std::string JoinCallLine(const std::vector<std::string>& words) {
 bool SetUpWorkFiles() {
   // Every run draws its own names, also in the current directory, so runs
   // side by side never share a work file.
-  std::string base = "INI-" + xDos::RandomName(kWorkNameLetters);
-  IndexFileName = base + ".NDX";
-  TempFileName = base + ".TMP";
+  std::string base = "INI-" + xDos::RandomName(run::kWorkNameLetters);
+  run::IndexFileName = base + ".NDX";
+  run::TempFileName = base + ".TMP";
   std::string temp = platform::GetEnv("TEMP");
   if (temp.empty()) return true;
   if (!xDos::DirExists(temp)) {
-    ShowWarningLine("Warnung: TEMP-Verzeichnis " + temp + " ist nicht vorhanden !");
+    run::ShowWarningLine("Warnung: TEMP-Verzeichnis " + temp + " ist nicht vorhanden !");
     xCrt::WriteText("\a");
-    WriteHighlighted("\r\n*** Programm Abbruch ***\r\n");
+    run::WriteHighlighted("\r\n*** Programm Abbruch ***\r\n");
     return false;
   }
   if (temp.back() != '\\' && temp.back() != '/') temp += '/';
-  base = temp + "INI-" + xDos::RandomName(kWorkNameLetters);
-  IndexFileName = base + ".NDX";
-  TempFileName = base + ".TMP";
+  base = temp + "INI-" + xDos::RandomName(run::kWorkNameLetters);
+  run::IndexFileName = base + ".NDX";
+  run::TempFileName = base + ".TMP";
   return true;
 }
 
@@ -112,7 +112,7 @@ void WriteRunSummary() {
   xCrt::SetColours(kNormal, kBack);
   xCrt::WriteText(std::string("Laufzeit: ") + seconds + " s");
   xCrt::WriteLineEnd();
-  WriteHighlighted("\r\n*** Programm Ende ***\r\n");
+  run::WriteHighlighted("\r\n*** Programm Ende ***\r\n");
 }
 
 void Run(int argc, char** argv) {
@@ -130,18 +130,18 @@ void Run(int argc, char** argv) {
   xText::ResetTextBase();
   // A taken index-file name draws new letters for both work files.
   xText::SetIndexNameDrawer([] {
-    DrawWorkFileNames();
-    return IndexFileName;
+    run::DrawWorkFileNames();
+    return run::IndexFileName;
   });
   xText::SetMemoryIndex(true);
   engine::SetViewer({&xView::ViewFile, &xView::ViewSections});
   xDos::StartTimer();
-  ResetRunState();
+  run::ResetRunState();
 
-  FreeSpace = static_cast<std::int32_t>(xDos::DiskFreeBytes('@'));
-  if (xConvert::UpperCase(platform::GetEnv("NOSPACECHK")) == "TRUE") FreeSpace = 1048576;
+  run::FreeSpace = static_cast<std::int32_t>(xDos::DiskFreeBytes('@'));
+  if (xConvert::UpperCase(platform::GetEnv("NOSPACECHK")) == "TRUE") run::FreeSpace = 1048576;
 
-  TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
+  run::TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
   ShowBanner();
   if (!SetUpWorkFiles()) throw platform::ProgramExit{platform::kPathNotFound};
 
@@ -151,27 +151,27 @@ void Run(int argc, char** argv) {
   std::string lengthText = platform::SelfPath();
   for (const auto& w : words) lengthText += " " + w;
   if (lengthText.size() > 125) {
-    ShowWarningLine("Warnung: Es wurden mehr als 125 Zeichen direkt \x81" "bergeben, es die Gefahr das ");
-    ShowWarningLine("         Parameter abgeschnitten werden. Besser Batchmode nutzen (Opt. /B)  ");
+    run::ShowWarningLine("Warnung: Es wurden mehr als 125 Zeichen direkt \x81" "bergeben, es die Gefahr das ");
+    run::ShowWarningLine("         Parameter abgeschnitten werden. Besser Batchmode nutzen (Opt. /B)  ");
     xCrt::WriteText("\a");
   }
 
   // The shell has split the words already: word i is token i, cut to 255.
-  for (auto& t : Tokens) t.clear();
-  for (std::size_t i = 0; i < words.size() && i < static_cast<std::size_t>(kTokenCount); ++i)
-    Tokens[i + 1] = xConvert::Cut255(words[i]);
-  LastCallLine = xConvert::Cut255(JoinCallLine(words));
+  for (auto& t : run::Tokens) t.clear();
+  for (std::size_t i = 0; i < words.size() && i < static_cast<std::size_t>(run::kTokenCount); ++i)
+    run::Tokens[i + 1] = xConvert::Cut255(words[i]);
+  run::LastCallLine = xConvert::Cut255(JoinCallLine(words));
 
   ScanOptions(Scan::kCallLine, 1);
-  Options.maxActions = ActionLimit(Options.maxActions);
+  run::Options.maxActions = run::ActionLimit(run::Options.maxActions);
 
-  if (Options.batchToken != 0) {
-    const std::string& t = Token(Options.batchToken);
+  if (run::Options.batchToken != 0) {
+    const std::string& t = run::Token(run::Options.batchToken);
     RunControlFile(t.size() > 2 ? t.substr(2) : std::string());
   } else {
     ParseCommand();
-    if (State.commandCode != 0) {
-      if (State.fileMode == kOneIniFile) ExecuteCommand();
+    if (run::State.commandCode != 0) {
+      if (run::State.fileMode == run::kOneIniFile) ExecuteCommand();
       else ProcessIniList();
     }
   }
@@ -180,7 +180,7 @@ void Run(int argc, char** argv) {
   // run did not create is somebody's file.
   xText::RemoveIndexFile();
 
-  if (State.errorFileUsed) {
+  if (run::State.errorFileUsed) {
     xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black,
                       "Achtung: Es sind Fehler aufgetreten, siehe Details in Datei : QUENDAL.ERR \a");
     xCrt::SetColours(kNormal, kBack);
@@ -188,7 +188,7 @@ void Run(int argc, char** argv) {
     xCrt::WriteLineEnd();
   }
   xLog::xCloseLog();
-  if (!Options.quietPlus) WriteRunSummary();
+  if (!run::Options.quietPlus) WriteRunSummary();
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ int Main(int argc, char** argv) {
   try {
     try {
       Run(argc, argv);
-      code = State.exitStatus;
+      code = run::State.exitStatus;
     } catch (const std::bad_alloc&) {
       // Lack of memory ends the run like any other run-time error.
       platform::RunTimeError(203, "memory", "");

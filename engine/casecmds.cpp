@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 // Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
@@ -32,7 +32,7 @@ std::string ConvertPart(LetterCase how, std::string_view part) {
 // looks only at the bytes that part holds.
 std::string ConvertedText(CaseMode mode, const std::string& text) {
   if (mode.key == mode.value) return ConvertPart(mode.key, text);
-  const std::string& separator = driver::Options.separator;
+  const std::string& separator = run::Options.separator;
   const std::size_t p = text.find(separator);
   if (p == std::string::npos) return text;
   const std::string_view all(text);
@@ -49,10 +49,10 @@ std::string LineEndOf(const std::string& raw) {
 }  // namespace
 
 void ConvertLineCase(CaseMode mode) {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
   if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   ActionCount = 0;
@@ -81,13 +81,13 @@ void ConvertLineCase(CaseMode mode) {
 
   if (ActionCount > 0) return;
   const std::string named = "Zeile: " + Highlit(pattern) + " unter Abschnitt " + Highlit(sectionParam) + " nicht gefunden.";
-  if (driver::Options.force) {
+  if (run::Options.force) {
     Info(named);
     return;
   }
-  driver::ReportError(driver::kErrText,
+  run::ReportError(run::kErrText,
                       xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named),
-                      driver::error::kLineMissing);
+                      run::error::kLineMissing);
 }
 
 }  // namespace engine

@@ -21,13 +21,13 @@ bool IsBlankLine(const std::string& text) { return xConvert::TrimBoth(text).empt
 }  // namespace
 
 void RemoveBlankLines() {
-  const std::string& ini = driver::Token(1);
+  const std::string& ini = run::Token(1);
   if (SectionIndex.Count == 0) {
     const std::string text = xConvert::Cut255("Datei: " + ini + " hat keine Abschnitte");
-    if (driver::Options.force)
-      driver::ShowInfo(text);
+    if (run::Options.force)
+      run::ShowInfo(text);
     else
-      driver::ReportError(driver::kErrText, text);
+      run::ReportError(run::kErrText, text);
     return;
   }
 
@@ -45,7 +45,7 @@ void RemoveBlankLines() {
   WriteRawLines(next, xText::LineCount());
   EndRewrite();
 
-  driver::ShowInfo(xConvert::Cut255("Unn\x94tige Leerzeilen wurden aus Datei $" + ini + "% entfernt."));
+  run::ShowInfo(xConvert::Cut255("Unn\x94tige Leerzeilen wurden aus Datei $" + ini + "% entfernt."));
 }
 
 }  // namespace engine

@@ -10,7 +10,7 @@ namespace engine {
 
 namespace {
 
-using driver::Token;
+using run::Token;
 
 // The letters of the case commands' names: G capitals, K small letters, I unchanged.
 constexpr LetterCase kCaps = LetterCase::kCapitals;

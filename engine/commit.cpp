@@ -35,7 +35,7 @@ constexpr std::int64_t kKernelCopyFrom = 4 * 1024;
 
 void CloseOpenLine() {
   if (!lastLineOpen) return;
-  driver::OutWrite(xText::FileLineEnd());
+  run::OutWrite(xText::FileLineEnd());
   lastLineOpen = false;
 }
 
@@ -60,8 +60,8 @@ void WriteUnchangedLines() {
   // Ctrl-Z bytes must be dropped on the way, which only a read can do; text
   // in memory, or bound for memory, is copied from the window.
   if (range->length >= kKernelCopyFrom && !xText::HoldsCtrlZ() && !xText::TextInMemory() &&
-      !driver::OutInMemory()) {
-    driver::OutCopyFrom(xText::TextFile(), static_cast<std::uint64_t>(range->offset),
+      !run::OutInMemory()) {
+    run::OutCopyFrom(xText::TextFile(), static_cast<std::uint64_t>(range->offset),
                         static_cast<std::uint64_t>(range->length));
     lastLineOpen = !range->endsWithLineEnd;
     return;
@@ -71,7 +71,7 @@ void WriteUnchangedLines() {
   bool wrote = false;
   char lastByte = 0;
   xText::ReadRawLines(first, last, [&](std::string_view bytes) {
-    driver::OutWrite(bytes);
+    run::OutWrite(bytes);
     wrote = true;
     lastByte = bytes.back();
   });
@@ -116,7 +116,7 @@ bool LastLineLacksLineEnd(const std::string& name) {
 // Starts the new version of `name` with all of its present bytes.
 void StartWithOldBytes(const std::string& name) {
   xDos::InFile in(name);
-  driver::OutCopyFrom(in, 0, in.Size());
+  run::OutCopyFrom(in, 0, in.Size());
   in.Close();
 }
 
@@ -132,7 +132,7 @@ struct IniContent {
   // Starts the new version with all of these bytes.
   void CopyAll() const {
     if (bytes != nullptr)
-      driver::OutWrite(*bytes);
+      run::OutWrite(*bytes);
     else
       StartWithOldBytes(file);
   }
@@ -160,7 +160,7 @@ std::string LineEndMissingAt(const std::string& name) {
 xDos::FileLock LockForChange(const std::string& name) {
   xDos::FileLock lock;
   lock.Acquire(name, [&] {
-    driver::ShowNotice("Datei $" + name + "% wird von einem anderen Programm bearbeitet, warte ...");
+    run::ShowNotice("Datei $" + name + "% wird von einem anderen Programm bearbeitet, warte ...");
   });
   return lock;
 }
@@ -168,7 +168,7 @@ xDos::FileLock LockForChange(const std::string& name) {
 void BeginTargetVersion(const std::string& target, bool appendToOld) {
   xDos::ReplaceRules rules;
   rules.refuseReadOnly = true;
-  driver::OutCreateVersion(target, rules);
+  run::OutCreateVersion(target, rules);
   if (appendToOld && xDos::FileExists(target)) StartWithOldBytes(target);
 }
 
@@ -211,7 +211,7 @@ MemoryStates memory;
 
 // A fresh name for a work file of this run, beside the temporary file.
 std::string DrawWorkFileName() {
-  const std::string& temp = driver::TempFileName;
+  const std::string& temp = run::TempFileName;
   const std::size_t sep = temp.find_last_of("/\\");
   const std::string dir = sep == std::string::npos ? std::string() : temp.substr(0, sep + 1);
   return dir + "INI-" + xDos::RandomName(8) + ".WRK";
@@ -220,7 +220,7 @@ std::string DrawWorkFileName() {
 IniContent CurrentIni() {
   if (group.active && memory.current >= 0) return {&memory.bytes[memory.current], {}};
   if (group.active && !group.workingCopy.empty()) return {nullptr, group.workingCopy};
-  return {nullptr, driver::Token(1)};
+  return {nullptr, run::Token(1)};
 }
 
 // Starts the new content of the INI file of token 1: inside a group the next
@@ -228,7 +228,7 @@ IniContent CurrentIni() {
 // never flushed; otherwise a new version of the file itself.
 void StartNewIniContent() {
   if (!group.active) {
-    driver::OutCreateVersion(driver::Token(1));
+    run::OutCreateVersion(run::Token(1));
     return;
   }
   group.writing = true;
@@ -237,11 +237,11 @@ void StartNewIniContent() {
   const auto atMost = static_cast<std::int64_t>(memoryStateAtMost);
   const bool onDisk = !group.workingCopy.empty() || (memory.current < 0 && xDos::FileSizeOf(group.ini) > atMost);
   if (onDisk) {
-    driver::OutCreateWork(DrawWorkFileName);
+    run::OutCreateWork(DrawWorkFileName);
     return;
   }
   memory.next = memory.Spare();
-  driver::OutCreateMemory(memory.bytes[memory.next], memoryStateAtMost, DrawWorkFileName);
+  run::OutCreateMemory(memory.bytes[memory.next], memoryStateAtMost, DrawWorkFileName);
 }
 
 }  // namespace
@@ -267,7 +267,7 @@ void EndGroup() {
 }
 
 void AbandonGroup() {
-  if (group.writing) driver::OutAbandonWork();
+  if (group.writing) run::OutAbandonWork();
   if (!group.workingCopy.empty()) xDos::DeleteFile(group.workingCopy);
   group.lock.Release();
   group.active = false;
@@ -285,20 +285,20 @@ const std::string& GroupFile() { return group.ini; }
 void UseIniAsText() {
   const IniContent content = CurrentIni();
   if (content.bytes != nullptr) {
-    xText::SetTextBytes(driver::Token(1), *content.bytes);
+    xText::SetTextBytes(run::Token(1), *content.bytes);
     memory.read = memory.current;
     return;
   }
-  xText::SetTextFile(content.file, content.file != driver::Token(1));
+  xText::SetTextFile(content.file, content.file != run::Token(1));
   memory.read = -1;
   memory.Release();
 }
 
 void CommitTemp() {
-  driver::OutCommit();
+  run::OutCommit();
   if (!group.writing) return;
   group.writing = false;
-  const std::string state = driver::OutWorkFile();
+  const std::string state = run::OutWorkFile();
   if (state.empty()) {
     // The change lands in the working copy only: no replace of the INI file
     // until the group ends.
@@ -342,7 +342,7 @@ void StandardOutputData::Flush() {
 }
 
 void MakeBackup() {
-  const std::string& ini = driver::Token(1);
+  const std::string& ini = run::Token(1);
   const std::string backup = BackupName(ini);
   // A new file takes the name, so a link or somebody's file there is never written through.
   xDos::ReplaceRules rules;
@@ -355,33 +355,33 @@ void MakeBackup() {
     xDos::CopyBytes(*content.bytes, backup, rules);
   else
     xDos::CopyFile(content.file, backup, rules);
-  driver::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
+  run::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
 
 void AppendSectionAndReload() {
-  const std::string& ini = driver::Token(1);
-  const std::string& section = driver::Token(3);
+  const std::string& ini = run::Token(1);
+  const std::string& section = run::Token(3);
   const std::string& lineEnd = xText::FileLineEnd();
   // The leading line end closes a last line without one, or else leaves an
   // empty line before the new header.
   const IniContent content = CurrentIni();
   StartNewIniContent();
   content.CopyAll();
-  driver::OutWrite(lineEnd);
-  driver::OutWrite(section);
-  driver::OutWrite(lineEnd);
+  run::OutWrite(lineEnd);
+  run::OutWrite(section);
+  run::OutWrite(lineEnd);
   CommitTemp();
   // Back onto the status line of the file, which the reload completes anew.
-  driver::BeginFileStatusAgain(ini);
+  run::BeginFileStatusAgain(ini);
   LoadIniDocument();
-  driver::ShowInfo("Abschnitt: $" + section + "% angehangen.");
+  run::ShowInfo("Abschnitt: $" + section + "% angehangen.");
 }
 
 void BeginRewrite() {
   xText::OpenTextBase();
   StartNewIniContent();
   // The mark is no part of line 1, so it survives when line 1 is replaced or dropped.
-  driver::OutWrite(xText::ByteOrderMark());
+  run::OutWrite(xText::ByteOrderMark());
   lastLineOpen = false;
   ForgetUnchangedLines();
 }
@@ -408,14 +408,14 @@ void WriteRawLines(std::int32_t first, std::int32_t last) {
 void WriteNewLine(std::string_view text) {
   WriteUnchangedLines();
   CloseOpenLine();
-  driver::OutWrite(text);
-  driver::OutWrite(xText::FileLineEnd());
+  run::OutWrite(text);
+  run::OutWrite(xText::FileLineEnd());
 }
 
 void WriteComposedLine(std::string_view bytes) {
   WriteUnchangedLines();
   CloseOpenLine();
-  driver::OutWrite(bytes);
+  run::OutWrite(bytes);
   lastLineOpen = !bytes.empty() && bytes.back() != '\n';
 }
 

@@ -126,9 +126,9 @@ void SaveMasterEnvironment(const std::string& block) {
   // a write-protected block file is refused, never replaced.
   xDos::ReplaceRules rules;
   rules.refuseReadOnly = true;
-  driver::OutCreateVersion(MasterEnvironmentFile(), rules);
-  driver::OutWrite(std::string_view(block).substr(0, length));
-  driver::OutCommit();
+  run::OutCreateVersion(MasterEnvironmentFile(), rules);
+  run::OutWrite(std::string_view(block).substr(0, length));
+  run::OutCommit();
 }
 
 std::string BlockValue(std::string_view block, std::string_view name) {

@@ -24,16 +24,16 @@ namespace {
 
 
 // Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // An error, or under /F only an information.
 void RefuseOrInform(const std::string& text) {
-  if (driver::Options.force)
+  if (run::Options.force)
     Info(text);
   else
-    driver::ReportError(driver::kErrText, xConvert::Cut255(text));
+    run::ReportError(run::kErrText, xConvert::Cut255(text));
 }
 
 // Hands every line of the selected sections that fits the pattern to take,
@@ -65,10 +65,10 @@ void ReportExported(const std::string& pattern, const std::string& sectionParam,
 }  // namespace
 
 void ExportLinesToFile() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
   ExportTarget target;
-  if (!target.Check(sectionParam, driver::Token(5))) return;
+  if (!target.Check(sectionParam, run::Token(5))) return;
   // Only a line that is exported closes the old last line.
   target.Begin();
   xText::OpenTextBase();
@@ -80,13 +80,13 @@ void ExportLinesToFile() {
 }
 
 void ExportLinesToEnvironment() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
   if (!FindSection(sectionParam).found) {
-    if (driver::Options.force)
+    if (run::Options.force)
       Info("Abschnitt: " + Highlit(sectionParam) + " fehlt !");
     else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   xText::OpenTextBase();
@@ -106,7 +106,7 @@ void SetVariableFromLine(const std::string& line) {
   // A zero byte ends a string of the block: the rest would become a variable of its own.
   if (line.find('\0') != std::string::npos) {
     std::string shown = line.substr(0, line.find('\0'));
-    driver::ReportError(driver::kErrText,
+    run::ReportError(run::kErrText,
                         xConvert::Cut255("Zeile mit Nullbyte nicht exportiert: " + shown + "\\0..."));
     return;
   }
@@ -118,7 +118,7 @@ void SetVariableFromLine(const std::string& line) {
 }
 
 bool SetVariableInBlock(std::string& block, const std::string& line) {
-  const driver::RunOptions& options = driver::Options;
+  const run::RunOptions& options = run::Options;
   const EnvironmentInfo info = GetMasterEnvironmentInfo(block);
 
   std::string name, value = line;
@@ -130,7 +130,7 @@ bool SetVariableInBlock(std::string& block, const std::string& line) {
   }
 
   if (!options.quiet && !options.quietPlus)
-    driver::ShowInfo("Environment: Segment=" + xConvert::HexText(info.segment) +
+    run::ShowInfo("Environment: Segment=" + xConvert::HexText(info.segment) +
                      " Size=" + std::to_string(info.size) + " Used=" + std::to_string(info.used) +
                      " Free=" + std::to_string(info.free));
 
@@ -140,7 +140,7 @@ bool SetVariableInBlock(std::string& block, const std::string& line) {
     RefuseOrInform("Kein Platz mehr im Enviroment !");
     return false;
   }
-  if (free + need < size / 10) driver::ShowInfo("Wenig Platz im Enviroment !");
+  if (free + need < size / 10) run::ShowInfo("Wenig Platz im Enviroment !");
   if (free + need < size / 20) {
     RefuseOrInform("Fehler beim Zugriff auf das Enviroment !");
     return false;

@@ -16,25 +16,25 @@ std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 }  // namespace
 
 bool ExportTarget::Check(const std::string& sectionParam, const std::string& fileParam) {
-  const driver::RunOptions& options = driver::Options;
+  const run::RunOptions& options = run::Options;
   if (fileParam.empty() || fileParam[0] != '@') {
-    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
+    run::ReportError(run::kErrNoFileAssigned, fileParam);
     return false;
   }
   name_ = fileParam.substr(1);
   if (!FindSection(sectionParam).found) {
     if (options.force)
-      driver::ShowInfo(xConvert::Cut255("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(name_) +
+      run::ShowInfo(xConvert::Cut255("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(name_) +
                                         " nicht erstellt."));
     else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      run::ReportError(run::kErrSectionMissing, sectionParam);
     return false;
   }
   toStandardOutput_ = IsStandardStream(name_);
   exists_ = !toStandardOutput_ && xDos::FileExists(name_);
   if (exists_ && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Datei: " + name_ + " existiert bereits."),
-                        driver::error::kTargetExists);
+    run::ReportError(run::kErrText, xConvert::Cut255("Datei: " + name_ + " existiert bereits."),
+                        run::error::kTargetExists);
     return false;
   }
   return true;
@@ -43,7 +43,7 @@ bool ExportTarget::Check(const std::string& sectionParam, const std::string& fil
 void ExportTarget::Begin() {
   if (toStandardOutput_) return;
   lock_ = LockForChange(name_);
-  const bool append = exists_ && driver::Options.appendTarget;
+  const bool append = exists_ && run::Options.appendTarget;
   closing_ = append ? LineEndMissingAt(name_) : std::string();
   BeginTargetVersion(name_, append);
 }
@@ -54,12 +54,12 @@ void ExportTarget::Write(std::string_view raw) {
     return;
   }
   CloseOldLastLine();
-  driver::OutWrite(raw);
+  run::OutWrite(raw);
 }
 
 void ExportTarget::CloseOldLastLine() {
   if (closing_.empty()) return;
-  driver::OutWrite(closing_);
+  run::OutWrite(closing_);
   closing_.clear();
 }
 

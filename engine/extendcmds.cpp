@@ -16,16 +16,16 @@ namespace engine {
 
 namespace {
 
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // x extended by the text of token 5: at the end, or with /V directly behind
 // the first separator (in front of x when it has none).
 std::string Extend(const std::string& x) {
-  const std::string& extension = driver::Token(5);
-  if (!driver::Options.extendAfterSeparator) return x + extension;
-  const std::string& separator = driver::Options.separator;
+  const std::string& extension = run::Token(5);
+  if (!run::Options.extendAfterSeparator) return x + extension;
+  const std::string& separator = run::Options.separator;
   const std::size_t p = x.find(separator);
   if (p == std::string::npos) return extension + x;
   const std::size_t after = p + separator.size();
@@ -37,14 +37,14 @@ std::string Where(const SectionEntry& section) {
 }
 
 void ReportExtended(const std::string& before, const SectionEntry& section) {
-  Info("Zeile: " + Highlit(before) + Where(section) + " mit " + Highlit(driver::Token(5)) + " erweitert.");
+  Info("Zeile: " + Highlit(before) + Where(section) + " mit " + Highlit(run::Token(5)) + " erweitert.");
 }
 
 }  // namespace
 
 void ExtendLines() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
   ActionCount = 0;
   // A section added under /F comes without a report.
   if (HandleMissingSection(sectionParam, Extend(pattern), false)) return;
@@ -81,9 +81,9 @@ void ExtendLines() {
 }
 
 void ExtendLinesIf(ExtendWhen when) {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
-  const std::string& search = driver::Token(6);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
+  const std::string& search = run::Token(6);
   ActionCount = 0;
   // A missing section ends these two commands without a word.
   if (!FindSection(sectionParam).found) return;

@@ -59,16 +59,16 @@ bool HeaderKey(std::string_view line, bool netCfg, std::string& key) {
 
 }  // namespace
 
-bool WholeFileMode() { return driver::Token(3) == kWholeFileParameter; }
+bool WholeFileMode() { return run::Token(3) == kWholeFileParameter; }
 
 void LoadIniDocument() {
-  xText::SetIndexFile(driver::IndexFileName);
+  xText::SetIndexFile(run::IndexFileName);
   UseIniAsText();
   xText::BuildTextIndex();
   MatchList.MatchCount = 0;
   MatchList.Entries.resize(1);
   const std::int32_t lines = xText::LineCount();
-  driver::ContinueFileStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
+  run::ContinueFileStatus("mit $" + std::to_string(lines) + "% Zeilen", false);
 
   xText::OpenTextBase();
   SectionIndex.Count = 0;
@@ -80,12 +80,12 @@ void LoadIniDocument() {
     whole.LastLine = lines < 1 ? 1 : lines;
     SectionIndex.Entries.push_back(whole);
     SectionIndex.Count = 1;
-    driver::ContinueFileStatus(" ohne Abschnitte", true);
+    run::ContinueFileStatus(" ohne Abschnitte", true);
     xText::CloseTextBase();
     return;
   }
 
-  const bool netCfg = driver::Options.netCfgMode;
+  const bool netCfg = run::Options.netCfgMode;
   for (std::int32_t n = 1; n <= lines; ++n) {
     // Most lines of a large file are no header: skip them without reading them out.
     if (!netCfg) n = xText::NextLineMayContain(n, '[');
@@ -100,7 +100,7 @@ void LoadIniDocument() {
     ++SectionIndex.Count;
   }
   if (SectionIndex.Count > 0) SectionIndex.Entries[SectionIndex.Count].LastLine = lines;
-  driver::ContinueFileStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
+  run::ContinueFileStatus(" und $" + std::to_string(SectionIndex.Count) + "% Abschnitten", true);
   xText::CloseTextBase();
 }
 
@@ -124,7 +124,7 @@ SectionFound FindSection(std::string_view name) {
 }
 
 bool IsRealHeader(std::string_view name) {
-  const driver::RunOptions& options = driver::Options;
+  const run::RunOptions& options = run::Options;
   if (name.empty() || name.find_first_of("\r\n\x1A") != std::string_view::npos) return false;
   if (HoldsWildcard(name)) return false;
   // The same steps as loading takes with a line.
@@ -136,8 +136,8 @@ bool IsRealHeader(std::string_view name) {
 
 bool RefuseHeader(const std::string& name) {
   if (IsRealHeader(name)) return false;
-  driver::ReportError(driver::kErrText, xConvert::Cut255("Abschnittsname ung\x81ltig: " + name),
-                      driver::error::kSectionNameInvalid);
+  run::ReportError(run::kErrText, xConvert::Cut255("Abschnittsname ung\x81ltig: " + name),
+                      run::error::kSectionNameInvalid);
   return true;
 }
 

@@ -21,7 +21,7 @@ std::int32_t ActionCount = 0;
 namespace {
 
 // Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
@@ -31,7 +31,7 @@ std::string UnderSection(const std::string& sectionName) {
 
 }  // namespace
 
-bool BelowActionLimit() { return ActionCount < driver::Options.maxActions; }
+bool BelowActionLimit() { return ActionCount < run::Options.maxActions; }
 
 bool AddsBeforeLastLine(int s) {
   const SectionEntry& section = SectionIndex.Entries[s];
@@ -60,40 +60,40 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
 }
 
 void ReportLineNotFound(const std::string& linePattern) {
-  driver::SetErrorNumber(driver::error::kLineMissing);
-  const std::string where = WholeFileMode() ? "" : UnderSection(driver::Token(3));
+  run::SetErrorNumber(run::error::kLineMissing);
+  const std::string where = WholeFileMode() ? "" : UnderSection(run::Token(3));
   const std::string text = xConvert::Cut255("Zeile: " + Highlit(linePattern) + where + " nicht gefunden.");
-  if (driver::Options.force)
-    driver::ShowInfo(text);
+  if (run::Options.force)
+    run::ShowInfo(text);
   else
-    driver::ReportError(driver::kErrText, text, driver::error::kLineMissing);
+    run::ReportError(run::kErrText, text, run::error::kLineMissing);
 }
 
 void AppendLine() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& line = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& line = run::Token(4);
   SectionFound found = FindSection(sectionParam);
   if (MatchList.MatchCount >= 2) {
-    driver::ReportError(driver::kErrSectionNotUnique, sectionParam);
+    run::ReportError(run::kErrSectionNotUnique, sectionParam);
     return;
   }
-  if (!found.found && driver::Options.force) {
+  if (!found.found && run::Options.force) {
     if (RefuseHeader(sectionParam)) return;
     AppendSectionAndReload();
     found = FindSection(sectionParam);
   }
   if (!found.found) {
-    driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   const SectionEntry& section = SectionIndex.Entries[found.first];
-  const bool atTop = driver::Options.insertAtTop;
+  const bool atTop = run::Options.insertAtTop;
 
   BeginRewrite();
   const bool beforeLast = AddsBeforeLastLine(found.first);
   // With /D an identical body line is dropped, so the line moves instead of doubling.
   std::int32_t duplicate = 0;
-  if (driver::Options.checkDuplicates) {
+  if (run::Options.checkDuplicates) {
     for (std::int32_t n = section.FirstLine + 1; n <= section.LastLine && duplicate == 0; ++n) {
       if (xText::ReadLine(n) == line) duplicate = n;
     }
@@ -115,11 +115,11 @@ void AppendLine() {
 }
 
 void DeleteLines() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
   ActionCount = 0;
   if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   const bool wholeFile = WholeFileMode();
@@ -151,8 +151,8 @@ void TreatFittingLines(int s, const std::string& linePattern, bool limitEachLine
 
 bool HandleMissingSection(const std::string& sectionParam, const std::string& line, bool announce) {
   if (FindSection(sectionParam).found) return false;
-  if (!driver::Options.force) {
-    driver::ReportError(driver::kErrSectionMissing, sectionParam);
+  if (!run::Options.force) {
+    run::ReportError(run::kErrSectionMissing, sectionParam);
     return true;
   }
   if (RefuseHeader(sectionParam)) return true;
@@ -167,13 +167,13 @@ bool HandleMissingSection(const std::string& sectionParam, const std::string& li
 }
 
 void ChangeLines() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
-  const std::string& newLine = driver::Token(5);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
+  const std::string& newLine = run::Token(5);
   ActionCount = 0;
   if (HandleMissingSection(sectionParam, newLine, true)) return;
   const bool wholeFile = WholeFileMode();
-  const bool force = driver::Options.force;
+  const bool force = run::Options.force;
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
@@ -195,7 +195,7 @@ void ChangeLines() {
       Info("Zeile: " + Highlit(newLine) + where + " eingetragen.");
     };
 
-    if (!driver::Options.insertAtTop) {
+    if (!run::Options.insertAtTop) {
       for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
         if (!replaceIfMatching(n)) WriteRawLine(n);
         addIfForced(n);

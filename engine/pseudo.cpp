@@ -51,50 +51,50 @@ std::string ShellInterpreter() {
 }
 
 void EchoText() {
-  std::string text = TextAfterEquals(driver::Token(1));
-  for (int i = 2; i <= driver::kTokenCount; ++i) text += " " + driver::Token(i);
+  std::string text = TextAfterEquals(run::Token(1));
+  for (int i = 2; i <= run::kTokenCount; ++i) text += " " + run::Token(i);
   // Straight to the screen, not through the message routes: shown under /Q
   // as well, and never logged.
-  driver::ShowLineUnrouted(xConvert::Cut255(text));
+  run::ShowLineUnrouted(xConvert::Cut255(text));
 }
 
 void DelaySeconds() {
-  const std::int16_t seconds = xConvert::StrToInt(xConvert::TrimBoth(TextAfterEquals(driver::Token(1))));
+  const std::int16_t seconds = xConvert::StrToInt(xConvert::TrimBoth(TextAfterEquals(run::Token(1))));
   // A negative count has no meaning of its own; it waits for a key like 0.
   if (seconds <= 0) {
-    driver::WaitAnyKey();
+    run::WaitAnyKey();
     return;
   }
-  driver::RestartScreenLine();
+  run::RestartScreenLine();
   for (int i = 0; i < seconds; ++i) {
     // One dot per second, drawn like a progress bar: plain output leaves it out.
-    driver::DrawProgressMark("\xF9");
+    run::DrawProgressMark("\xF9");
     platform::SleepMilliseconds(1000);
   }
-  driver::RestartScreenLine();
+  run::RestartScreenLine();
 }
 
 void BeepCommand() {
-  const BeepTone tone = ParseBeep(driver::Token(1), driver::Token(2));
+  const BeepTone tone = ParseBeep(run::Token(1), run::Token(2));
   if (tone.frequency > 18) platform::console::Bell();
   platform::SleepMilliseconds(tone.milliseconds);
 }
 
 void RunShellCommand() {
-  std::string& first = driver::Tokens[1];
+  std::string& first = run::Tokens[1];
   const std::string command = TextAfterEquals(first);
   first = command;
   const std::string interpreter = ShellInterpreter();
-  driver::ShowInfo(xConvert::Cut255("DOS-Shell (" + interpreter + ") Aufruf mit Parameter: $" + command + "%"));
+  run::ShowInfo(xConvert::Cut255("DOS-Shell (" + interpreter + ") Aufruf mit Parameter: $" + command + "%"));
   if (interpreter.empty()) {
-    driver::ReportError(driver::kErrText, "COMMAND.COM nicht gefunden.", driver::error::kNoShell);
+    run::ReportError(run::kErrText, "COMMAND.COM nicht gefunden.", run::error::kNoShell);
     return;
   }
   const int r = platform::RunInterpreter(interpreter, command) & 0xFF;
   if (r != 0) {
-    driver::ReportError(driver::kErrText, xConvert::Cut255("Bei Ausf\x81hrung COMMAND.COM /C" + command + " (" +
+    run::ReportError(run::kErrText, xConvert::Cut255("Bei Ausf\x81hrung COMMAND.COM /C" + command + " (" +
                                                            std::to_string(r) + ")"),
-                        driver::error::kShellFailed);
+                        run::error::kShellFailed);
   }
 }
 

@@ -16,10 +16,10 @@ namespace engine {
 
 namespace {
 
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 void Error(const std::string& text, int number = 0) {
-  driver::ReportError(driver::kErrText, xConvert::Cut255(text), number);
+  run::ReportError(run::kErrText, xConvert::Cut255(text), number);
 }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
@@ -27,20 +27,20 @@ std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 }  // namespace
 
 void ReplaceInLines(const std::string& replacement) {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& pattern = driver::Token(4);
-  const std::string& search = driver::Token(5);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& pattern = run::Token(4);
+  const std::string& search = run::Token(5);
   const bool removing = replacement.empty();
   const std::string word = removing ? "ZSL" : "ZSE";
   ActionCount = 0;
   bool replaced = false;
   if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   const bool wholeFile = WholeFileMode();
   // Replacements per line; 0 means all. Without /M the limit is 255.
-  const int perLine = static_cast<int>(driver::Options.maxActions % 256);
+  const int perLine = static_cast<int>(run::Options.maxActions % 256);
 
   // Lines are counted against /M, not replacements, and a section once
   // entered is treated to its end.
@@ -70,15 +70,15 @@ void ReplaceInLines(const std::string& replacement) {
   });
 
   const std::string where = wholeFile ? "" : " unter Abschnitt " + Highlit(sectionParam);
-  if (!replaced && !driver::Options.force)
+  if (!replaced && !run::Options.force)
     Error(word + " " + Highlit(search) + " in Zeile: " + Highlit(pattern) + where + " nicht gefunden.");
   if (ActionCount == 0) {
-    driver::SetErrorNumber(driver::error::kLineMissing);
+    run::SetErrorNumber(run::error::kLineMissing);
     const std::string text = word + ": Zeile: " + Highlit(pattern) + where + " nicht gefunden.";
-    if (driver::Options.force)
+    if (run::Options.force)
       Info(text);
     else
-      Error(text, driver::error::kLineMissing);
+      Error(text, run::error::kLineMissing);
   }
 }
 

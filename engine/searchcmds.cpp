@@ -15,19 +15,19 @@ namespace engine {
 
 namespace {
 
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 }  // namespace
 
 void SearchReplace(bool exact) {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& replacement = driver::Token(5);
+  const std::string& sectionParam = run::Token(3);
+  const std::string& replacement = run::Token(5);
   if (!FindSection(sectionParam).found) {
-    if (!driver::Options.force) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   ActionCount = 0;
-  const std::string search = xConvert::UpperCase(driver::Token(4));
+  const std::string search = xConvert::UpperCase(run::Token(4));
 
   // /M counts changed lines and is tested before each change only.
   SectionWalk(false, [&](int s) {
@@ -52,10 +52,10 @@ void SearchReplace(bool exact) {
 
   if (ActionCount > 0) return;
   const std::string text = xConvert::Cut255("Suchtext: " + search + " in Abschnitt " + sectionParam + " nicht gefunden");
-  if (driver::Options.force)
+  if (run::Options.force)
     Info(text);
   else
-    driver::ReportError(driver::kErrText, text);
+    run::ReportError(run::kErrText, text);
 }
 
 }  // namespace engine

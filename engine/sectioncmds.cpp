@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 // Messages keep the 255-byte limit even when they quote a long header.
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
@@ -32,26 +32,26 @@ bool HasWildcard(const std::string& text) {
 int CheckSourceAndTarget(const std::string& source, const std::string& target, const char* notDone) {
   const SectionFound found = FindSection(source);
   if (MatchList.MatchCount >= 2) {
-    driver::ReportError(driver::kErrSectionNotUnique, source);
+    run::ReportError(run::kErrSectionNotUnique, source);
     return 0;
   }
   if (HasWildcard(target)) {
-    driver::ReportError(driver::kErrSectionNotUnique, target);
+    run::ReportError(run::kErrSectionNotUnique, target);
     return 0;
   }
   if (RefuseHeader(target)) return 0;
   const bool targetPresent = FindSection(target).found;
   if (!targetPresent && found.found) return found.first;
   const std::string prefix = "Abschnitt " + Highlit(source) + " nicht " + notDone + ", da ";
-  if (driver::Options.force) {
+  if (run::Options.force) {
     if (!found.found)
       Info(prefix + "nicht gefunden.");
     else
       Info(prefix + Highlit(target) + " bereits vorhanden.");
   } else if (!found.found) {
-    driver::ReportError(driver::kErrSectionMissing, source);
+    run::ReportError(run::kErrSectionMissing, source);
   } else {
-    driver::ReportError(driver::kErrSectionPresent, target);
+    run::ReportError(run::kErrSectionPresent, target);
   }
   return 0;
 }
@@ -59,14 +59,14 @@ int CheckSourceAndTarget(const std::string& source, const std::string& target, c
 // AGR and AKL: every line of a selected section, its header included, is
 // converted; the line end passes through the conversion untouched.
 void ConvertSections(bool toUpper) {
-  const std::string& sectionParam = driver::Token(3);
+  const std::string& sectionParam = run::Token(3);
   const char* const kind = toUpper ? "Gro\xE1schrift" : "Kleinschrift";
   ActionCount = 0;
   if (!FindSection(sectionParam).found) {
-    if (driver::Options.force)
+    if (run::Options.force)
       Info("Abschnitt: " + Highlit(sectionParam) + " NICHT " + kind + " umgewandelt.");
     else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   SectionWalk(true, [&](int s) {
@@ -83,22 +83,22 @@ void ConvertSections(bool toUpper) {
 }  // namespace
 
 void AddSection() {
-  const std::string& header = driver::Token(3);
+  const std::string& header = run::Token(3);
   const SectionFound found = FindSection(header);
   if (MatchList.MatchCount >= 2 || HasWildcard(header)) {
-    driver::ReportError(driver::kErrSectionNotUnique, header);
+    run::ReportError(run::kErrSectionNotUnique, header);
     return;
   }
   if (RefuseHeader(header)) return;
   if (found.found) {
-    if (driver::Options.force)
+    if (run::Options.force)
       Info("Abschnitt " + Highlit(header) + " ist bereits vorhanden");
     else
-      driver::ReportError(driver::kErrSectionPresent, header);
+      run::ReportError(run::kErrSectionPresent, header);
     return;
   }
   Info("Abschnitt: " + Highlit(header) + " eingetragen.");
-  if (driver::Options.insertAtTop) {
+  if (run::Options.insertAtTop) {
     BeginRewrite();
     WriteNewLine(header);
     WriteNewLine("");
@@ -112,13 +112,13 @@ void AddSection() {
 }
 
 void DeleteSections() {
-  const std::string& sectionParam = driver::Token(3);
+  const std::string& sectionParam = run::Token(3);
   ActionCount = 0;
   if (!FindSection(sectionParam).found) {
-    if (driver::Options.force)
+    if (run::Options.force)
       Info("Abschnitt: " + Highlit(sectionParam) + " nicht gel\x94scht, da nicht vorhanden.");
     else
-      driver::ReportError(driver::kErrSectionMissing, sectionParam);
+      run::ReportError(run::kErrSectionMissing, sectionParam);
     return;
   }
   // A selected section is simply not written: header, body and the blank
@@ -130,8 +130,8 @@ void DeleteSections() {
 }
 
 void RenameSection() {
-  const std::string& source = driver::Token(3);
-  const std::string& target = driver::Token(4);
+  const std::string& source = run::Token(3);
+  const std::string& target = run::Token(4);
   const int s = CheckSourceAndTarget(source, target, "umbenannt");
   if (s == 0) return;
   const std::int32_t headerLine = SectionIndex.Entries[s].FirstLine;
@@ -147,8 +147,8 @@ void RenameSection() {
 }
 
 void CopySection() {
-  const std::string& source = driver::Token(3);
-  const std::string& target = driver::Token(4);
+  const std::string& source = run::Token(3);
+  const std::string& target = run::Token(4);
   const int s = CheckSourceAndTarget(source, target, "kopiert");
   if (s == 0) return;
   const SectionEntry& section = SectionIndex.Entries[s];
@@ -156,7 +156,7 @@ void CopySection() {
     WriteNewLine(target);
     for (std::int32_t n = section.FirstLine + 1; n <= section.LastLine; ++n) WriteRawLine(n);
   };
-  if (driver::Options.insertAtTop) {
+  if (run::Options.insertAtTop) {
     BeginRewrite();
     writeCopy();
     for (std::int32_t n = 1; n <= xText::LineCount(); ++n) WriteRawLine(n);

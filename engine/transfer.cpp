@@ -25,7 +25,7 @@ namespace {
 constexpr char kCtrlZ = '\x1A';
 
 // Messages keep the 255-byte limit even when they quote a long name.
-void Info(const std::string& text) { driver::ShowInfo(xConvert::Cut255(text)); }
+void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
@@ -38,7 +38,7 @@ std::string FileNameOf(const std::string& fileParam) {
 
 void TakeBlockLine(std::string& line, int s, bool duplicates) {
   // Lines are not cut: block lines may be as long as any other line.
-  if (xConvert::CountChar(line, '%') >= 2) driver::ExpandEnvironmentRefs(line, std::string::npos);
+  if (xConvert::CountChar(line, '%') >= 2) run::ExpandEnvironmentRefs(line, std::string::npos);
   if (duplicates)
     WriteIfAbsent(line, s);
   else
@@ -140,7 +140,7 @@ void WriteIfAbsent(const std::string& line, int s) {
 
 void SectionToFile() {
   ExportTarget target;
-  if (!target.Check(driver::Token(3), driver::Token(4))) return;
+  if (!target.Check(run::Token(3), run::Token(4))) return;
   target.Begin();
   // The first header must not run into a last line without its line end.
   target.CloseOldLastLine();
@@ -159,12 +159,12 @@ void SectionToFile() {
 }
 
 void AppendBlockToSection() {
-  const std::string& sectionParam = driver::Token(3);
-  const std::string& fileParam = driver::Token(4);
-  const bool force = driver::Options.force;
+  const std::string& sectionParam = run::Token(3);
+  const std::string& fileParam = run::Token(4);
+  const bool force = run::Options.force;
   SectionFound found = FindSection(sectionParam);
   if (MatchList.MatchCount >= 2) {
-    driver::ReportError(driver::kErrSectionNotUnique, sectionParam);
+    run::ReportError(run::kErrSectionNotUnique, sectionParam);
     return;
   }
   const bool hasAt = HasAt(fileParam);
@@ -179,7 +179,7 @@ void AppendBlockToSection() {
       Info("Abschnitt: " + Highlit(sectionParam) + " an Datei: " + Highlit(name) + " angehangen.");
       // The new section is empty, so there is nothing to compare with; the
       // check stays off for the rest of the run.
-      driver::Options.checkDuplicates = false;
+      run::Options.checkDuplicates = false;
       found = FindSection(sectionParam);
     }
     const int s = found.first;
@@ -188,7 +188,7 @@ void AppendBlockToSection() {
     for (std::int32_t n = 1; n <= xText::LineCount(); ++n) {
       WriteRawLine(n);
       // After the section's trailing blank lines and comments, right before the next header.
-      if (n == section.LastLine) CopyBlockFile(name, s, driver::Options.checkDuplicates);
+      if (n == section.LastLine) CopyBlockFile(name, s, run::Options.checkDuplicates);
     }
     EndRewrite();
     Info("Abschnitt: " + Highlit(section.Name) + " um Datei: " + Highlit(name) + " erweitert.");
@@ -210,18 +210,18 @@ void AppendBlockToSection() {
     return;
   }
 
-  if (!found.found) driver::ReportError(driver::kErrSectionMissing, sectionParam);
+  if (!found.found) run::ReportError(run::kErrSectionMissing, sectionParam);
   if (!hasAt)
-    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
+    run::ReportError(run::kErrNoFileAssigned, fileParam);
   else if (!blockExists)
-    driver::ReportError(driver::kErrFileMissing, name);
+    run::ReportError(run::kErrFileMissing, name);
 }
 
 void AppendBlock() {
-  const std::string& fileParam = driver::Token(3);
+  const std::string& fileParam = run::Token(3);
   const std::string name = FileNameOf(fileParam);
   if (HasAt(fileParam) && (IsStandardStream(name) || xDos::FileExists(name))) {
-    if (driver::Options.insertAtTop) {
+    if (run::Options.insertAtTop) {
       // The block goes on top, behind the byte-order mark that BeginRewrite keeps.
       BeginRewrite();
       CopyBlockFile(name, 0, false);
@@ -235,11 +235,11 @@ void AppendBlock() {
     Info("Datei: " + Highlit(name) + " angehangen.");
     return;
   }
-  if (driver::Options.force) return;
+  if (run::Options.force) return;
   if (!HasAt(fileParam))
-    driver::ReportError(driver::kErrNoFileAssigned, fileParam);
+    run::ReportError(run::kErrNoFileAssigned, fileParam);
   else
-    driver::ReportError(driver::kErrFileMissing, name);
+    run::ReportError(run::kErrFileMissing, name);
 }
 
 }  // namespace engine

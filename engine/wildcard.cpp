@@ -234,7 +234,7 @@ bool WildcardMatchWith(std::string_view pattern, std::string_view text, char one
 }
 
 bool HoldsWildcard(std::string_view text) {
-  for (const std::string& c : {driver::Options.wildcardFirst, driver::Options.wildcardSecond}) {
+  for (const std::string& c : {run::Options.wildcardFirst, run::Options.wildcardSecond}) {
     if (!WildcardChar{c}.off() && text.find(c) != std::string_view::npos) return true;
   }
   return false;
@@ -242,10 +242,10 @@ bool HoldsWildcard(std::string_view text) {
 
 bool WildcardMatch(std::string_view pattern, std::string_view text) {
   bool faulty = false;
-  const bool result = WildcardMatchWith(pattern, text, std::string_view(driver::Options.wildcardFirst),
-                                        std::string_view(driver::Options.wildcardSecond), &faulty);
+  const bool result = WildcardMatchWith(pattern, text, std::string_view(run::Options.wildcardFirst),
+                                        std::string_view(run::Options.wildcardSecond), &faulty);
   // Straight to the screen, not through the message routes, so /Q shows it too.
-  if (faulty) driver::WriteUnrouted(std::string(kFaultyPattern) + "\x07\r\n");
+  if (faulty) run::WriteUnrouted(std::string(kFaultyPattern) + "\x07\r\n");
   return result;
 }
 

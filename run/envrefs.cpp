@@ -8,7 +8,7 @@
 #include "run/messages.h"
 #include "support/strings.h"
 
-namespace driver {
+namespace run {
 
 namespace {
 
@@ -53,4 +53,4 @@ void ExpandEnvironmentRefs(std::string& text, std::size_t capacity) {
   }
 }
 
-}  // namespace driver
+}  // namespace run

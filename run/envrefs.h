@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
-namespace driver {
+namespace run {
 
 // Replaces %NAME% references in text; cut to capacity. A missing variable
 // shows the warning and leaves the text as it came in.
 void ExpandEnvironmentRefs(std::string& text, std::size_t capacity);
 
-}  // namespace driver
+}  // namespace run

@@ -6,7 +6,7 @@
 #include "support/log.h"
 #include "support/strings.h"
 
-namespace driver {
+namespace run {
 
 namespace {
 
@@ -137,4 +137,4 @@ void RestartScreenLine() { xCrt::RestartLine(); }
 
 void DrawProgressMark(const std::string& mark) { xCrt::DrawTextAt(xCrt::WhereX(), xCrt::WhereY(), mark); }
 
-}  // namespace driver
+}  // namespace run

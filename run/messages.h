@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace driver {
+namespace run {
 
 // Kinds of ReportError: 0 shows the text itself; 100..104 build the text.
 enum ErrorKind : int {
@@ -53,4 +53,4 @@ void RestartScreenLine();
 // A mark at the cursor drawn like a progress bar: plain output leaves it out.
 void DrawProgressMark(const std::string& mark);
 
-}  // namespace driver
+}  // namespace run

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "run/runstate.h"
 
-namespace driver {
+namespace run {
 
 namespace {
 
@@ -229,4 +229,4 @@ void OutClose() {
 
 bool OutIsOpen() { return IsOpen(); }
 
-}  // namespace driver
+}  // namespace run

@@ -10,7 +10,7 @@
 
 #include "support/dos.h"
 
-namespace driver {
+namespace run {
 
 constexpr std::uint32_t kOutBlockSize = 63999;
 
@@ -53,4 +53,4 @@ void OutCommit();
 void OutClose();
 bool OutIsOpen();
 
-}  // namespace driver
+}  // namespace run

@@ -3,7 +3,7 @@
 
 #include "support/dos.h"
 
-namespace driver {
+namespace run {
 
 RunOptions Options;
 RunState State;
@@ -72,4 +72,4 @@ void TokenizeCallLine(const std::string& line) {
   }
 }
 
-}  // namespace driver
+}  // namespace run

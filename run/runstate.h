@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace driver {
+namespace run {
 
 // /M: the most actions a command takes. 0, or no /M at all, means no limit.
 constexpr std::int32_t kNoActionLimit = 2147483647;
@@ -104,4 +104,4 @@ void ResetRunState();
 // surplus tokens beyond the 20th are dropped.
 void TokenizeCallLine(const std::string& line);
 
-}  // namespace driver
+}  // namespace run

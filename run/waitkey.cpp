@@ -3,7 +3,7 @@
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
-namespace driver {
+namespace run {
 
 void WaitAnyKey() {
   xCrt::WriteText("Bitte beliebige Taste dr\x81" "cken.");
@@ -11,4 +11,4 @@ void WaitAnyKey() {
   xCrt::RestartLine();
 }
 
-}  // namespace driver
+}  // namespace run

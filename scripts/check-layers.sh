@@ -45,5 +45,19 @@ for dir in "${layers[@]}" e2e; do
     done < <(grep -HnE '^[[:space:]]*#[[:space:]]*include "[^"/]+/' "$base"/*.cpp "$base"/*.h 2>/dev/null || true)
   done
 done
-[ "$status" -eq 0 ] && echo "layers: no include points up"
+# A layer's namespace is its folder's name, so a qualified name of a layer
+# above (`driver::Token`) is a call that goes up, whatever the includes say.
+for i in "${!layers[@]}"; do
+  for ((j = i + 1; j < ${#layers[@]}; j++)); do
+    upper=${layers[$j]}
+    for base in "${layers[$i]}" "tests/${layers[$i]}"; do
+      [ -d "$base" ] || continue
+      while IFS= read -r hit; do
+        echo "$hit: ${layers[$i]} names the layer above it: $upper::"
+        status=1
+      done < <(grep -HnE "(^|[^[:alnum:]_:])$upper::" "$base"/*.cpp "$base"/*.h 2>/dev/null || true)
+    done
+  done
+done
+[ "$status" -eq 0 ] && echo "layers: no include points up, no name of a layer above"
 exit "$status"

@@ -35,7 +35,7 @@ constexpr int kSectionItemWidth = 70;
 
 const std::string kStatusText = "Nur Ansicht: die Datei wird nicht ver\x84ndert";
 
-const std::string& FileName() { return driver::Token(1); }
+const std::string& FileName() { return run::Token(1); }
 
 // Windows reach down to the row above the last. The section lines window
 // starts one row lower and stops there too, so the bottom line with the
@@ -55,11 +55,11 @@ bool OnTerminal() { return platform::console::Kind() == platform::console::Sink:
 
 bool Refused(int mode) {
   if (mode == kWholeFile && xText::LineCount() < 1) {
-    driver::ReportError(driver::kErrText, "Datei: " + FileName() + " kann nicht angezeigt werden.", driver::error::kCannotView);
+    run::ReportError(run::kErrText, "Datei: " + FileName() + " kann nicht angezeigt werden.", run::error::kCannotView);
     return true;
   }
   if (mode == kBySections && engine::SectionIndex.Count == 0) {
-    driver::ReportError(driver::kErrText, "In Datei: " + FileName() + " sind keine Abschnitte vorhanden.", driver::error::kNoSectionsToView);
+    run::ReportError(run::kErrText, "In Datei: " + FileName() + " sind keine Abschnitte vorhanden.", run::error::kNoSectionsToView);
     return true;
   }
   return false;
@@ -100,7 +100,7 @@ void SetUpScreen() {
   xSBox::SetSelectAttrib({.promptWindow = promptWindow, .barFg = xCrt::LightGrey, .barBg = xCrt::Black,
                           .markFg = xCrt::Yellow, .scrollFg = xCrt::DarkGrey, .scrollBg = xCrt::LightGrey});
 
-  xCrt::SetTopLine(" " + driver::TitleLine, 15, 1);
+  xCrt::SetTopLine(" " + run::TitleLine, 15, 1);
   xCrt::SetBottomLine(" " + kStatusText, 14, 1);
   xCrt::FillDesktop();
   xCrt::DrawTopLine();
@@ -253,7 +253,7 @@ std::string FitToCells(std::string_view text, int cells) {
 
 void View(int mode) {
   if (Refused(mode)) return;
-  driver::ShowInfo(mode == kWholeFile ? "Kommando: VI" : "Kommando: V2");
+  run::ShowInfo(mode == kWholeFile ? "Kommando: VI" : "Kommando: V2");
   if (!OnTerminal()) {
     PrintView(mode);
     return;

@@ -48,7 +48,7 @@ class BatchTerminalTest : public testfix::IniFileTest {
     setenv("NO_COLOR", "1", 1);   // the text without colour sequences
     platform::console::CaptureForTests(platform::console::Sink::Terminal, &screen_);
     xCrt::InitScreen();
-    driver::FreeSpace = 1048576;
+    run::FreeSpace = 1048576;
     Write("A.INI", "[S]\n");
   }
   void TearDown() override {
@@ -80,9 +80,9 @@ TEST_F(BatchTerminalTest, QuietBarFillsByLineCharactersAndItsRowIsErasedAtTheEnd
       control += ";" + std::string(19, 'x') + c.lineEnd;
     }
     Write("CTRL.TXT", control);
-    driver::ResetRunState();
-    driver::FreeSpace = 1048576;
-    driver::Options.quiet = true;
+    run::ResetRunState();
+    run::FreeSpace = 1048576;
+    run::Options.quiet = true;
     xCrt::InitScreen();
     screen_.clear();
 
@@ -105,7 +105,7 @@ TEST_F(BatchTerminalTest, QuietBarFillsByLineCharactersAndItsRowIsErasedAtTheEnd
 
 TEST_F(BatchTerminalTest, BarGoesOnBelowAnEchoedText) {
   Write("CTRL.TXT", "A.INI ZA [S] k=00001\r\n/ECHO=Hallo\r\n;" + std::string(40, 'x') + "\r\n");
-  driver::Options.quiet = true;
+  run::Options.quiet = true;
   driver::RunControlFile("CTRL.TXT");
 
   EXPECT_EQ(xCrt::DumpScreen().substr(0, 6), "Hallo\n");
@@ -121,16 +121,16 @@ TEST_F(BatchTerminalTest, ForcedLineWarnsWithoutBellAndLeavesTheErrorNumber) {
   driver::RunControlFile("CTRL.TXT");
   EXPECT_NE(screen_.find("Warnung: Orginal Aufrufparameter : A.INI QQ /F+"), std::string::npos) << screen_;
   EXPECT_EQ(screen_.find('\a'), std::string::npos);
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
-  EXPECT_FALSE(driver::Options.force);
-  EXPECT_FALSE(driver::State.forceOverride);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
+  EXPECT_FALSE(run::Options.force);
+  EXPECT_FALSE(run::State.forceOverride);
 
   // The same line without the override is an error with a bell.
   screen_.clear();
   Write("CTRL.TXT", "A.INI QQ\n");
   driver::RunControlFile("CTRL.TXT");
   EXPECT_NE(screen_.find("Fehler: Orginal Aufrufparameter : A.INI QQ\a"), std::string::npos) << screen_;
-  EXPECT_EQ(driver::State.lastErrorNumber, 99);
+  EXPECT_EQ(run::State.lastErrorNumber, 99);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ class BatchGroupTest : public testfix::IniFileTest {
 
   // The run options as the call line "/S" sets them.
   static void CallOptions() {
-    driver::ResetRunState();
-    driver::FreeSpace = 1048576;
-    driver::Options.backup = true;
+    run::ResetRunState();
+    run::FreeSpace = 1048576;
+    run::Options.backup = true;
   }
 
   static constexpr const char* kIni = "[S]\r\nk=1\r\n\r\n[T]\r\nt=1";   // no line end at the end
@@ -60,7 +60,7 @@ TEST_F(BatchGroupTest, WorkingCopyInMemoryOnDiskOrMovingOnLeavesWhatSingleLinesL
   Prepare();
   CallOptions();
   for (const std::string& line : lines_) {
-    driver::TokenizeCallLine(line);
+    run::TokenizeCallLine(line);
     driver::ParseCommand();
     driver::ExecuteCommand();
   }

@@ -20,10 +20,10 @@ class CommandsTest : public ::testing::Test {
   void SetUp() override {
     platform::console::CaptureForTests(platform::console::Sink::Plain, &out);
     xCrt::InitScreen();
-    driver::ResetRunState();
+    run::ResetRunState();
   }
   void Parse(const std::string& line) {
-    driver::TokenizeCallLine(line);
+    run::TokenizeCallLine(line);
     driver::ParseCommand();
   }
   void TearDown() override { testworld::ReleaseConsole(); }
@@ -49,65 +49,65 @@ TEST_F(CommandsTest, RecognisesNamesInAnyCaseWithTheirCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Parse(c.line);
-    EXPECT_EQ(driver::State.commandCode, c.code);
-    EXPECT_EQ(driver::State.firstOptionToken, c.firstOption);
-    EXPECT_EQ(driver::State.fileMode, c.fileMode);
+    EXPECT_EQ(run::State.commandCode, c.code);
+    EXPECT_EQ(run::State.firstOptionToken, c.firstOption);
+    EXPECT_EQ(run::State.fileMode, c.fileMode);
   }
 }
 
 TEST_F(CommandsTest, UnknownCommandReportsBothLines) {
   Parse("TEST.INI QQ [A]");
-  EXPECT_EQ(driver::State.commandCode, 0);
+  EXPECT_EQ(run::State.commandCode, 0);
   EXPECT_EQ(out,
             "Fehler: Orginal Aufrufparameter : TEST.INI QQ [A]\n"
             "Fehler: Kein g\xC3\xBCltiges Kommando angegeben \"QQ\"\n");
-  EXPECT_EQ(driver::State.lastErrorNumber, 99);
+  EXPECT_EQ(run::State.lastErrorNumber, 99);
 }
 
 TEST_F(CommandsTest, OptionsAreReadFromTheFirstOptionTokenOn) {
   // AA reads options from token 4: /D as token 3 is the section, not an option.
   Parse("W.INI AA /D /O /M5");
-  EXPECT_FALSE(driver::Options.checkDuplicates);
-  EXPECT_TRUE(driver::Options.insertAtTop);
-  EXPECT_EQ(driver::Options.maxActions, 5);
+  EXPECT_FALSE(run::Options.checkDuplicates);
+  EXPECT_TRUE(run::Options.insertAtTop);
+  EXPECT_EQ(run::Options.maxActions, 5);
 
-  driver::ResetRunState();
+  run::ResetRunState();
   Parse("W.INI ZX [A] x @t /A /\x9A");   // /Ü in code page 437 clears /A
-  EXPECT_TRUE(driver::Options.overwriteTarget);
-  EXPECT_FALSE(driver::Options.appendTarget);
+  EXPECT_TRUE(run::Options.overwriteTarget);
+  EXPECT_FALSE(run::Options.appendTarget);
   Parse("W.INI ZX [A] x @t /\xC3\xBC /a");  // /ü in UTF-8, then /a wins
-  EXPECT_FALSE(driver::Options.overwriteTarget);
-  EXPECT_TRUE(driver::Options.appendTarget);
+  EXPECT_FALSE(run::Options.overwriteTarget);
+  EXPECT_TRUE(run::Options.appendTarget);
 }
 
 TEST_F(CommandsTest, MaxActionsStartsAfreshAndZeroMeansNoLimit) {
   for (const char* line : {"W.INI ZL [A] x", "W.INI ZL [A] x /M0", "W.INI ZL [A] x /Mabc"}) {
     SCOPED_TRACE(line);
-    driver::Options.maxActions = 7;
+    run::Options.maxActions = 7;
     Parse(line);
-    EXPECT_EQ(driver::Options.maxActions, 2147483647);
+    EXPECT_EQ(run::Options.maxActions, 2147483647);
   }
   Parse("W.INI ZL [A] x /M 12 ");
-  EXPECT_EQ(driver::Options.maxActions, 2147483647);  // "/M" and "12" are two tokens
+  EXPECT_EQ(run::Options.maxActions, 2147483647);  // "/M" and "12" are two tokens
   Parse("W.INI ZL [A] x /M12");
-  EXPECT_EQ(driver::Options.maxActions, 12);
+  EXPECT_EQ(run::Options.maxActions, 12);
 }
 
 TEST_F(CommandsTest, ForceOverrideKeepsThePreviousValue) {
-  driver::Options.force = true;
+  run::Options.force = true;
   Parse("W.INI ZL [A] x /F-");
-  EXPECT_TRUE(driver::State.forceOverride);
-  EXPECT_TRUE(driver::State.savedForce);
-  EXPECT_FALSE(driver::Options.force);
+  EXPECT_TRUE(run::State.forceOverride);
+  EXPECT_TRUE(run::State.savedForce);
+  EXPECT_FALSE(run::Options.force);
   Parse("W.INI ZL [A] x");
-  EXPECT_FALSE(driver::State.forceOverride);
+  EXPECT_FALSE(run::State.forceOverride);
 }
 
 TEST_F(CommandsTest, EnvironmentReferencesFromTheFirstOptionTokenOn) {
   setenv("QTEST_DIR", "C:\\DOS", 1);
   Parse("W.INI ZA [%QTEST_DIR%] PATH=%qtest_dir%;X");
-  EXPECT_EQ(driver::Token(3), "[%QTEST_DIR%]");   // before ZA's first option token
-  EXPECT_EQ(driver::Token(4), "PATH=C:\\DOS;X");
+  EXPECT_EQ(run::Token(3), "[%QTEST_DIR%]");   // before ZA's first option token
+  EXPECT_EQ(run::Token(4), "PATH=C:\\DOS;X");
   unsetenv("QTEST_DIR");
 }
 
@@ -123,12 +123,12 @@ TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {
   for (std::int32_t free : {512000, -1}) {
     SCOPED_TRACE(free);
     out.clear();
-    driver::FreeSpace = free;
+    run::FreeSpace = free;
     Parse(ini + " ZL [A] x=1");
     driver::ExecuteCommand();
     EXPECT_EQ(out, "Bearbeite Datei: " + ini +
                        " Fehler: Nicht gen\xC3\xBCgend freier Speicherplatz auf Datentr\xC3\xA4ger.\n");
-    EXPECT_EQ(driver::State.lastErrorNumber, 10);
+    EXPECT_EQ(run::State.lastErrorNumber, 10);
   }
   std::ifstream f(ini, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -55,8 +55,8 @@ class HelpScreenTest : public ::testing::Test {
     setenv("QUENDAL_LPT1", printer_.c_str(), 1);
     unsetenv("TERM");   // the plain ANSI sequences the replay reads
     unsetenv("NO_COLOR");
-    driver::ResetRunState();
-    driver::TitleLine = "Quendal Test";
+    run::ResetRunState();
+    run::TitleLine = "Quendal Test";
   }
 
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(HelpScreenTest, PrintKeyPrintsTheWholeHelpTextWithoutMarksEndingWithAForm
     std::filesystem::remove(printer_);
     StartScreen(console::Sink::Terminal);
     EXPECT_EQ(Show(key), 51);
-    EXPECT_EQ(driver::State.lastErrorNumber, 51);
+    EXPECT_EQ(run::State.lastErrorNumber, 51);
 
     const std::string printed = Printed();
     EXPECT_EQ(printed.find('~'), std::string::npos);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using driver::Options;
-using driver::State;
+using run::Options;
+using run::State;
 
 class OptionScanTest : public testfix::IniFileTest {};
 
@@ -24,30 +24,30 @@ TEST_F(OptionScanTest, EachOptionIsReadByItsScansOnly) {
     std::function<bool()> tookEffect;
     bool byCallLine, byCommand;
   } cases[] = {
-      {"/q", [] { return Options.quiet; }, true, false},
-      {"/Q+", [] { return Options.quietPlus; }, true, false},
-      {"/S", [] { return Options.backup; }, true, false},
-      {"/F", [] { return Options.force; }, true, false},
-      {"/W*+:", [] { return Options.wildcardFirst == "*" && Options.separator == ":"; }, true, false},
+      {"/q", [] { return run::Options.quiet; }, true, false},
+      {"/Q+", [] { return run::Options.quietPlus; }, true, false},
+      {"/S", [] { return run::Options.backup; }, true, false},
+      {"/F", [] { return run::Options.force; }, true, false},
+      {"/W*+:", [] { return run::Options.wildcardFirst == "*" && run::Options.separator == ":"; }, true, false},
       {"/LRUN.LOG", [] { return xLog::logEnabled; }, true, false},
-      {"/Bjob.txt", [] { return Options.batchToken == 3; }, true, false},
-      {"/f+", [] { return Options.force && State.forceOverride; }, false, true},
-      {"/F-", [] { return State.forceOverride; }, false, true},
-      {"/D", [] { return Options.checkDuplicates; }, true, true},
-      {"/netcfg", [] { return Options.netCfgMode; }, true, true},
-      {"/\x9A", [] { return Options.overwriteTarget; }, true, true},     // /Ü in code page 437
-      {"/\xC3\xBC", [] { return Options.overwriteTarget; }, true, true}, // /ü in UTF-8
-      {"/a", [] { return Options.appendTarget; }, true, true},
-      {"/O", [] { return Options.insertAtTop; }, true, true},
-      {"/T", [] { return Options.noErrorBeep; }, true, true},
-      {"/V", [] { return Options.extendAfterSeparator; }, true, true},
-      {"/m7", [] { return Options.maxActions == 7; }, true, true},
+      {"/Bjob.txt", [] { return run::Options.batchToken == 3; }, true, false},
+      {"/f+", [] { return run::Options.force && run::State.forceOverride; }, false, true},
+      {"/F-", [] { return run::State.forceOverride; }, false, true},
+      {"/D", [] { return run::Options.checkDuplicates; }, true, true},
+      {"/netcfg", [] { return run::Options.netCfgMode; }, true, true},
+      {"/\x9A", [] { return run::Options.overwriteTarget; }, true, true},     // /Ü in code page 437
+      {"/\xC3\xBC", [] { return run::Options.overwriteTarget; }, true, true}, // /ü in UTF-8
+      {"/a", [] { return run::Options.appendTarget; }, true, true},
+      {"/O", [] { return run::Options.insertAtTop; }, true, true},
+      {"/T", [] { return run::Options.noErrorBeep; }, true, true},
+      {"/V", [] { return run::Options.extendAfterSeparator; }, true, true},
+      {"/m7", [] { return run::Options.maxActions == 7; }, true, true},
   };
   for (const auto& c : cases) {
     for (const driver::Scan scan : {driver::Scan::kCallLine, driver::Scan::kCommand}) {
       const bool byCallLine = scan == driver::Scan::kCallLine;
       SCOPED_TRACE(std::string(c.token) + (byCallLine ? " on the call line" : " in the command scan"));
-      driver::ResetRunState();
+      run::ResetRunState();
       xLog::ResetLog();
       SetTokens({"W.INI", "XX", c.token});
       driver::ScanOptions(scan, 3);
@@ -60,8 +60,8 @@ TEST_F(OptionScanTest, EachOptionIsReadByItsScansOnly) {
 TEST_F(OptionScanTest, ReadsFromTheFirstTokenItIsGiven) {
   SetTokens({"/O", "ZA", "/T"});
   driver::ScanOptions(driver::Scan::kCommand, 2);
-  EXPECT_FALSE(Options.insertAtTop);
-  EXPECT_TRUE(Options.noErrorBeep);
+  EXPECT_FALSE(run::Options.insertAtTop);
+  EXPECT_TRUE(run::Options.noErrorBeep);
 }
 
 }  // namespace

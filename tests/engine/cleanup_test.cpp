@@ -17,8 +17,8 @@ using testfix::WithLineEnd;
 class CleanupTest : public testfix::IniFileTest {
  protected:
   std::vector<std::string> RunXX(const std::string& before, const std::string& token3 = "", bool force = false) {
-    driver::ResetRunState();
-    driver::Options.force = force;
+    run::ResetRunState();
+    run::Options.force = force;
     Write("TEST.INI", before);
     SetTokens({"TEST.INI", "XX", token3});
     engine::LoadIniDocument();
@@ -55,7 +55,7 @@ TEST_F(CleanupTest, EverySectionEndsWithOneEmptyLine) {
       const std::vector<std::string> shown = RunXX(WithLineEnd(c.before, lineEnd), c.token3);
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
       EXPECT_EQ(shown, std::vector<std::string>{done});
-      EXPECT_EQ(driver::State.lastErrorNumber, 0);
+      EXPECT_EQ(run::State.lastErrorNumber, 0);
     }
   }
 }
@@ -63,11 +63,11 @@ TEST_F(CleanupTest, EverySectionEndsWithOneEmptyLine) {
 TEST_F(CleanupTest, FileWithoutSectionsStaysAsItWas) {
   const std::string before = "; nothing\n\n\nx=1\n";
   EXPECT_EQ(RunXX(before), std::vector<std::string>{"Fehler: Datei: TEST.INI hat keine Abschnitte"});
-  EXPECT_EQ(driver::State.lastErrorNumber, 99);
+  EXPECT_EQ(run::State.lastErrorNumber, 99);
   EXPECT_EQ(Read("TEST.INI"), before);
 
   EXPECT_EQ(RunXX(before, "", true), std::vector<std::string>{"Datei: TEST.INI hat keine Abschnitte"});
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
   EXPECT_EQ(Read("TEST.INI"), before);
 }
 

@@ -79,8 +79,8 @@ TEST_F(CommitTest, CommitReplacesTheIniFileKeepingItsPermissions) {
   ASSERT_EQ(chmod(Path("TEST.INI").c_str(), 0604), 0);
   const std::vector<std::string> before = Entries();
   SetTokens({"TEST.INI", "ZA"});
-  driver::OutCreateVersion(driver::Token(1));
-  driver::OutWrite("new content\n");
+  run::OutCreateVersion(run::Token(1));
+  run::OutWrite("new content\n");
   EXPECT_EQ(Read("TEST.INI"), "old") << "nothing changes before the commit";
   engine::CommitTemp();
   EXPECT_EQ(Read("TEST.INI"), "new content\n");
@@ -102,12 +102,12 @@ TEST_F(CommitTest, UncommittedOrFailedVersionLeavesTheIniFileIntact) {
   } cases[] = {
       {"dropped before its commit",
        [] {
-         driver::OutCreateVersion(driver::Token(1));
-         driver::OutWrite("half");
-         driver::OutClose();
+         run::OutCreateVersion(run::Token(1));
+         run::OutWrite("half");
+         run::OutClose();
        }},
       {"commit without a version", [] { engine::CommitTemp(); }},
-      {"the name is a directory", [] { driver::OutCreateVersion("DIR.INI"); }},
+      {"the name is a directory", [] { run::OutCreateVersion("DIR.INI"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

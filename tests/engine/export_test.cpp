@@ -32,14 +32,14 @@ struct Switches {
 class ExportTest : public testfix::IniFileTest {
  protected:
   void Call(const std::string& ini, const std::vector<std::string>& tokens, const Switches& sw) {
-    driver::ResetRunState();
-    driver::Options.force = sw.force;
-    driver::Options.overwriteTarget = sw.overwrite;
-    driver::Options.appendTarget = sw.append;
-    if (sw.max > 0) driver::Options.maxActions = sw.max;
+    run::ResetRunState();
+    run::Options.force = sw.force;
+    run::Options.overwriteTarget = sw.overwrite;
+    run::Options.appendTarget = sw.append;
+    if (sw.max > 0) run::Options.maxActions = sw.max;
     Write("TEST.INI", ini);
     SetTokens({"TEST.INI"});
-    for (std::size_t i = 0; i < tokens.size(); ++i) driver::Tokens[i + 2] = tokens[i];
+    for (std::size_t i = 0; i < tokens.size(); ++i) run::Tokens[i + 2] = tokens[i];
     engine::LoadIniDocument();
     TakeScreenLines();
     testfix::RunCommand(tokens[0]);
@@ -109,7 +109,7 @@ TEST_F(ExportTest, LinesToFile) {
     Call(kIni, tokens, c.sw);
     EXPECT_EQ(Read("OUT.TXT"), c.after.value_or("<missing>"));
     EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
-    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(run::State.lastErrorNumber, c.error);
     EXPECT_EQ(Read("TEST.INI"), kIni);
   }
 }
@@ -152,7 +152,7 @@ TEST_F(EnvironmentExportTest, LinesToTheBlockFile) {
   Call(ini, {"ZXE", "[B]", "C=?"}, {});
   EXPECT_EQ(Read("SHELL.ENV"), "A=1\0B=2\0C=3\0\0"s);
   TakeScreenLines();
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
 }
 
 TEST_F(EnvironmentExportTest, NothingToExport) {
@@ -173,7 +173,7 @@ TEST_F(EnvironmentExportTest, NothingToExport) {
     SCOPED_TRACE(c.what);
     Call("[A]\nA=1\n", c.tokens, c.sw);
     EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
-    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(run::State.lastErrorNumber, c.error);
     EXPECT_EQ(Read("SHELL.ENV"), "<missing>");
   }
 }
@@ -222,13 +222,13 @@ TEST_F(ExportTest, OneLineIntoABlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::ResetRunState();
-    driver::Options.force = c.force;
-    driver::Options.separator = c.separator;
+    run::ResetRunState();
+    run::Options.force = c.force;
+    run::Options.separator = c.separator;
     std::string block = c.block;
     const bool changed = engine::SetVariableInBlock(block, c.line);
     EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
-    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(run::State.lastErrorNumber, c.error);
     std::string expected = c.block;
     if (c.stored) {
       // In place of the closing empty string.
@@ -254,7 +254,7 @@ TEST_F(ExportTest, QuietLeavesTheFiguresOutOfTheLog) {
   xLog::xOpenLog(Path("RUN.LOG"));
   std::string block = FilledBlock(2);
   engine::SetVariableInBlock(block, "A=1");
-  driver::Options.quietPlus = true;
+  run::Options.quietPlus = true;
   engine::SetVariableInBlock(block, "B=2");
   xLog::xCloseLog();
 

@@ -80,7 +80,7 @@ TEST_F(IniDocTest, BuildsTheSectionTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::Options.netCfgMode = c.netCfg;
+    run::Options.netCfgMode = c.netCfg;
     Load(c.bytes, c.sectionParam);
     EXPECT_EQ(Sections(), c.expected);
     EXPECT_EQ(engine::MatchList.MatchCount, 0);
@@ -96,8 +96,8 @@ TEST_F(IniDocTest, ReportsLinesAndSectionsOnTheStatusLine) {
   Load("[A]\r\n", "????");
   EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"mit 2 Zeilen ohne Abschnitte"});
   for (bool plus : {false, true}) {
-    driver::Options.quiet = !plus;
-    driver::Options.quietPlus = plus;
+    run::Options.quiet = !plus;
+    run::Options.quietPlus = plus;
     Load("[A]\r\n");
     EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{});
   }
@@ -112,7 +112,7 @@ TEST_F(IniDocTest, EveryHeaderIsASectionBeyondTheFourHundredth) {
   EXPECT_EQ(engine::SectionIndex.Entries[400].LastLine, 800);
   EXPECT_EQ(engine::SectionIndex.Entries[501].FirstLine, 1001);
   EXPECT_EQ(engine::SectionIndex.Entries[501].LastLine, 1003);
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
   EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"mit 1003 Zeilen und 501 Abschnitten"});
   EXPECT_FALSE(xText::IsOpen());
   // The match list grows as well: every section behind [S4] that begins so.
@@ -130,7 +130,7 @@ TEST_F(IniDocTest, FourHundredSectionsWithABracketInTheLastAreNoOverflow) {
   Load(bytes);
   ASSERT_EQ(engine::SectionIndex.Count, 400);
   EXPECT_EQ(engine::SectionIndex.Entries[400].LastLine, 403);
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
 }
 
 TEST_F(IniDocTest, LineNumbersPass65535) {
@@ -184,8 +184,8 @@ TEST_F(IniDocTest, FindSectionMatchesNamesAndPatterns) {
 
 TEST_F(IniDocTest, FindSectionWithOwnWildcards) {
   Load("[A1]\r\n[A2]\r\n[A?]\r\n");
-  driver::Options.wildcardFirst = '*';
-  driver::Options.wildcardSecond = '+';
+  run::Options.wildcardFirst = '*';
+  run::Options.wildcardSecond = '+';
   EXPECT_EQ(engine::FindSection("[a?]").first, 3);
   EXPECT_EQ(engine::MatchList.MatchCount, 1);
   EXPECT_EQ(engine::FindSection("[A*]").first, 1);

@@ -43,14 +43,14 @@ class LineCommandTest : public testfix::IniFileTest {
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       if (lineEnd == "\r\n" && !c.crlfToo) continue;
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      driver::ResetRunState();
-      driver::Options.force = c.switches.force;
-      driver::Options.insertAtTop = c.switches.top;
-      driver::Options.checkDuplicates = c.switches.dup;
-      if (c.switches.max > 0) driver::Options.maxActions = c.switches.max;
+      run::ResetRunState();
+      run::Options.force = c.switches.force;
+      run::Options.insertAtTop = c.switches.top;
+      run::Options.checkDuplicates = c.switches.dup;
+      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
       Write("TEST.INI", WithLineEnd(c.before, lineEnd));
       SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) driver::Tokens[i + 3] = c.params[i];
+      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
 
       engine::LoadIniDocument();
       TakeScreenLines();
@@ -64,7 +64,7 @@ class LineCommandTest : public testfix::IniFileTest {
       if (c.lastMessagesOnly && shown.size() > expected.size())
         shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(expected.size()));
       EXPECT_EQ(shown, expected);
-      EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+      EXPECT_EQ(run::State.lastErrorNumber, c.error);
       EXPECT_FALSE(xText::IsOpen());
     }
   }
@@ -209,7 +209,7 @@ class SectionWalkTest : public testfix::IniFileTest {
     SetTokens(tokens);
     engine::LoadIniDocument();
     TakeScreenLines();
-    testfix::RunCommand(driver::Token(2));
+    testfix::RunCommand(run::Token(2));
     xText::ReleaseTextIndex();
   }
 };
@@ -230,7 +230,7 @@ TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
   Call(head + "[S400]\r\nk=1\r\n" + tail, {"TEST.INI", "ZL", "[S40?", "?"});
   // [S40], [S400] and [S401] go, whole; the section behind them stays.
   EXPECT_EQ(Read("TEST.INI"), head.substr(0, head.find("[S40]")) + head.substr(head.find("[S41]")) + "[S5]\r\n");
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
 }
 
 TEST_F(SectionWalkTest, FilesBeyond65535Lines) {
@@ -268,7 +268,7 @@ TEST_F(SectionWalkTest, WalkHandsOnlySelectedSectionsToTheTreatment) {
   // With the limit per section, a section is passed over once the limit is reached.
   selectAAndC();
   engine::ActionCount = 0;
-  driver::Options.maxActions = 1;
+  run::Options.maxActions = 1;
   engine::SectionWalk(true, [&](int s) {
     treated.push_back(s);
     ++engine::ActionCount;

@@ -92,7 +92,7 @@ TEST_F(PseudoTest, BeepRingsAbove18HertzAndAlwaysWaits) {
 TEST_F(PseudoTest, EchoWritesAllTokensPastTheMessageRoutes) {
   xLog::logEnabled = true;
   xLog::xOpenLog(Path("RUN.LOG"));
-  driver::Options.quiet = true;
+  run::Options.quiet = true;
   SetTokens({"/ECHO=$Preis:", "100%"});
   engine::EchoText();
   // The marks are plain characters here; the 18 empty tokens leave their blanks.
@@ -136,19 +136,19 @@ TEST_F(PseudoTest, ShellRunsTheCommandThroughTheInterpreter) {
   testworld::ScopedEnv path("PATH", Path("bin").c_str());
   testworld::ScopedEnv comspec("COMSPEC", nullptr);
 
-  driver::Tokens[1] = "/SHELL=echo ran > out.txt";
+  run::Tokens[1] = "/SHELL=echo ran > out.txt";
   engine::RunShellCommand();
   EXPECT_EQ(Read("out.txt"), "ran\n");
-  EXPECT_EQ(driver::Token(1), "echo ran > out.txt");
+  EXPECT_EQ(run::Token(1), "echo ran > out.txt");
   EXPECT_EQ(TakeScreenLines(),
             Lines{"DOS-Shell (" + Path("bin/sh") + ") Aufruf mit Parameter: echo ran > out.txt"});
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);
+  EXPECT_EQ(run::State.lastErrorNumber, 0);
 
-  driver::Tokens[1] = "/shell=exit 3";
+  run::Tokens[1] = "/shell=exit 3";
   engine::RunShellCommand();
   EXPECT_EQ(TakeScreenLines(), (Lines{"DOS-Shell (" + Path("bin/sh") + ") Aufruf mit Parameter: exit 3",
                                       Shown("Fehler: Bei Ausf\x81hrung COMMAND.COM /Cexit 3 (3)")}));
-  EXPECT_EQ(driver::State.lastErrorNumber, 71);
+  EXPECT_EQ(run::State.lastErrorNumber, 71);
 }
 
 TEST_F(PseudoTest, ShellInterpreterChoice) {
@@ -174,19 +174,19 @@ TEST_F(PseudoTest, ShellInterpreterChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    driver::ResetRunState();
+    run::ResetRunState();
     std::filesystem::remove(Path("used.txt"));
     testworld::ScopedEnv comspec("COMSPEC", c.comspec ? c.comspec->c_str() : nullptr);
     testworld::ScopedEnv path("PATH", c.path.c_str());
     EXPECT_EQ(engine::ShellInterpreter(), c.interpreter);
 
-    driver::Tokens[1] = "/SHELL=true";
+    run::Tokens[1] = "/SHELL=true";
     engine::RunShellCommand();
     Lines expected = {"DOS-Shell (" + c.interpreter + ") Aufruf mit Parameter: true"};
     if (c.error == 70) expected.push_back("Fehler: COMMAND.COM nicht gefunden.");
     if (c.error == 71) expected.push_back(Shown("Fehler: Bei Ausf\x81hrung COMMAND.COM /Ctrue (127)"));
     EXPECT_EQ(TakeScreenLines(), expected);
-    EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+    EXPECT_EQ(run::State.lastErrorNumber, c.error);
     EXPECT_EQ(Read("used.txt"), c.interpreter == Path("mysh") ? "mine\n" : "<missing>");
   }
 }

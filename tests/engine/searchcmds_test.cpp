@@ -31,15 +31,15 @@ class SearchCommandTest : public testfix::IniFileTest {
   void Run(const SearchCase& c) {
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      driver::ResetRunState();
-      driver::Options.force = c.force;
-      if (c.max > 0) driver::Options.maxActions = c.max;
+      run::ResetRunState();
+      run::Options.force = c.force;
+      if (c.max > 0) run::Options.maxActions = c.max;
       Call(WithLineEnd(c.before, lineEnd), c.command, c.params);
       EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
       std::vector<std::string> expected;
       for (const auto& m : c.messages) expected.push_back(Shown(m));
       EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+      EXPECT_EQ(run::State.lastErrorNumber, c.error);
       EXPECT_FALSE(xText::IsOpen());
     }
   }
@@ -47,7 +47,7 @@ class SearchCommandTest : public testfix::IniFileTest {
   void Call(const std::string& bytes, const std::string& command, const std::vector<std::string>& params) {
     Write("TEST.INI", bytes);
     SetTokens({"TEST.INI", command});
-    for (std::size_t i = 0; i < params.size(); ++i) driver::Tokens[i + 3] = params[i];
+    for (std::size_t i = 0; i < params.size(); ++i) run::Tokens[i + 3] = params[i];
     engine::LoadIniDocument();
     TakeScreenLines();
     testfix::RunCommand(command);

@@ -38,13 +38,13 @@ class SectionCommandTest : public testfix::IniFileTest {
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       if (lineEnd == "\r\n" && !c.crlfToo) continue;
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      driver::ResetRunState();
-      driver::Options.force = c.switches.force;
-      driver::Options.insertAtTop = c.switches.top;
-      if (c.switches.max > 0) driver::Options.maxActions = c.switches.max;
+      run::ResetRunState();
+      run::Options.force = c.switches.force;
+      run::Options.insertAtTop = c.switches.top;
+      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
       Write("TEST.INI", WithLineEnd(c.before, lineEnd));
       SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) driver::Tokens[i + 3] = c.params[i];
+      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
 
       engine::LoadIniDocument();
       TakeScreenLines();
@@ -55,7 +55,7 @@ class SectionCommandTest : public testfix::IniFileTest {
       std::vector<std::string> expected;
       for (const auto& m : c.messages) expected.push_back(Shown(m));
       EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+      EXPECT_EQ(run::State.lastErrorNumber, c.error);
       EXPECT_FALSE(xText::IsOpen());
     }
   }

@@ -60,18 +60,18 @@ class TransferTest : public testfix::IniFileTest {
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       if (lineEnd == "\r\n" && !c.crlfToo) continue;
       SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      driver::ResetRunState();
-      driver::Options.force = c.switches.force;
-      driver::Options.insertAtTop = c.switches.top;
-      driver::Options.checkDuplicates = c.switches.dup;
-      driver::Options.overwriteTarget = c.switches.overwrite;
-      driver::Options.appendTarget = c.switches.append;
-      if (c.switches.max > 0) driver::Options.maxActions = c.switches.max;
+      run::ResetRunState();
+      run::Options.force = c.switches.force;
+      run::Options.insertAtTop = c.switches.top;
+      run::Options.checkDuplicates = c.switches.dup;
+      run::Options.overwriteTarget = c.switches.overwrite;
+      run::Options.appendTarget = c.switches.append;
+      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
       for (const auto& f : c.filesAfter) std::filesystem::remove(Path(f.name));
       Write("TEST.INI", WithLineEnd(c.before, lineEnd));
       for (const auto& f : c.filesBefore) Write(f.name, f.followsIni ? WithLineEnd(f.bytes, lineEnd) : f.bytes);
       SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) driver::Tokens[i + 3] = c.params[i];
+      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
 
       engine::LoadIniDocument();
       TakeScreenLines();
@@ -89,7 +89,7 @@ class TransferTest : public testfix::IniFileTest {
       if (c.lastMessagesOnly && shown.size() > expected.size())
         shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(expected.size()));
       EXPECT_EQ(shown, expected);
-      EXPECT_EQ(driver::State.lastErrorNumber, c.error);
+      EXPECT_EQ(run::State.lastErrorNumber, c.error);
       EXPECT_FALSE(xText::IsOpen());
     }
   }
@@ -197,8 +197,8 @@ TEST_F(TransferTest, AppendBlockToSection) {
 }
 
 TEST_F(TransferTest, DuplicateCheckStaysOffAfterTheSectionWasCreated) {
-  driver::Options.force = true;
-  driver::Options.checkDuplicates = true;
+  run::Options.force = true;
+  run::Options.checkDuplicates = true;
   Write("TEST.INI", "[A]\n");
   Write("blk.txt", "n\n");
   SetTokens({"TEST.INI", "AB", "[N]", "@blk.txt"});
@@ -206,7 +206,7 @@ TEST_F(TransferTest, DuplicateCheckStaysOffAfterTheSectionWasCreated) {
   engine::AppendBlockToSection();
   xText::ReleaseTextIndex();
   EXPECT_EQ(Read("TEST.INI"), "[A]\n\n[N]\nn\n");
-  EXPECT_FALSE(driver::Options.checkDuplicates);
+  EXPECT_FALSE(run::Options.checkDuplicates);
 }
 
 TEST_F(TransferTest, AppendBlock) {

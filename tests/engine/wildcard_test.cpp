@@ -254,15 +254,15 @@ TEST(WildcardMatch, Utf8TextCountsCharacters) {
 
 class WildcardOptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { driver::ResetRunState(); }
-  void TearDown() override { driver::ResetRunState(); }
+  void SetUp() override { run::ResetRunState(); }
+  void TearDown() override { run::ResetRunState(); }
 };
 
 TEST_F(WildcardOptionsTest, WildcardMatchUsesTheOptionCharacters) {
   EXPECT_TRUE(engine::WildcardMatch("PATH=?", "PATH=C:\\DOS"));
   EXPECT_TRUE(engine::WildcardMatch("FILES=#0", "FILES=30"));
-  driver::Options.wildcardFirst = '*';
-  driver::Options.wildcardSecond = '+';
+  run::Options.wildcardFirst = '*';
+  run::Options.wildcardSecond = '+';
   EXPECT_FALSE(engine::WildcardMatch("PATH=?", "PATH=C:\\DOS"));
   EXPECT_TRUE(engine::WildcardMatch("PATH=+", "PATH=C:\\DOS"));
   EXPECT_TRUE(engine::WildcardMatch("FILES=*0", "FILES=30"));

@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzworld::Reset();
   const std::string line(reinterpret_cast<const char*>(data), size);
-  driver::TokenizeCallLine(line);
+  run::TokenizeCallLine(line);
 
-  FUZZ_CHECK(driver::LastCallLine == line);
-  FUZZ_CHECK(driver::Tokens[0].empty());
+  FUZZ_CHECK(run::LastCallLine == line);
+  FUZZ_CHECK(run::Tokens[0].empty());
   std::string joined;
-  for (int i = 1; i <= driver::kTokenCount; ++i) {
-    const std::string& token = driver::Token(i);
+  for (int i = 1; i <= run::kTokenCount; ++i) {
+    const std::string& token = run::Token(i);
     FUZZ_CHECK(token.size() <= 255);
     FUZZ_CHECK(token.find('"') == std::string::npos);
     joined += (i > 1 ? " " : "") + token;
@@ -49,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       longest = std::max(longest, run);
       blanks += c == ' ';
     }
-    if (blanks < driver::kTokenCount && longest <= 255)
+    if (blanks < run::kTokenCount && longest <= 255)
       FUZZ_CHECK(joined.substr(0, line.size()) == line &&
                  joined.find_first_not_of(' ', line.size()) == std::string::npos);
   }
 
   driver::ParseCommand();
-  const driver::RunState& state = driver::State;
+  const run::RunState& state = run::State;
   FUZZ_CHECK(IsKnownCode(state.commandCode));
   FUZZ_CHECK(state.firstOptionToken >= 1 && state.firstOptionToken <= 6);
-  FUZZ_CHECK(state.fileMode == driver::kOneIniFile || state.fileMode == driver::kIniList);
-  FUZZ_CHECK(driver::Options.maxActions != 0);
-  for (int i = 1; i <= driver::kTokenCount; ++i) FUZZ_CHECK(driver::Token(i).size() <= 255);
+  FUZZ_CHECK(state.fileMode == run::kOneIniFile || state.fileMode == run::kIniList);
+  FUZZ_CHECK(run::Options.maxActions != 0);
+  for (int i = 1; i <= run::kTokenCount; ++i) FUZZ_CHECK(run::Token(i).size() <= 255);
   return 0;
 }

@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(block.find(engine::VariableName(name) + "=" + held + std::string(1, '\0')) != std::string::npos);
 
   // The whole ZXE step on one line: "name=value" with the run's separator.
-  driver::Options.separator = choice & 2 ? ':' : '=';
+  run::Options.separator = choice & 2 ? ':' : '=';
   std::string changed = block;
-  const std::string line = name + driver::Options.separator + value;
+  const std::string line = name + run::Options.separator + value;
   const bool stored = engine::SetVariableInBlock(changed, line);
   FUZZ_CHECK(changed.size() == block.size());
   if (!stored) FUZZ_CHECK(changed == block);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t capacity = in.Byte() * 4u;
   const std::string original = in.Rest();
   std::string text = original;
-  driver::ExpandEnvironmentRefs(text, capacity);
+  run::ExpandEnvironmentRefs(text, capacity);
 
   const bool warned = !fuzzworld::Screen().empty();
   if (warned) FUZZ_CHECK(text == original);

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzworld::Reset();
   fuzzworld::Input in(data, size);
   const std::uint8_t choice = in.Byte();
-  driver::Options.netCfgMode = choice & 1;
+  run::Options.netCfgMode = choice & 1;
   xText::SetMemoryIndex(!(choice & 2));
   // Seldom, as it is slow: the file goes on a few bytes before the end of the
   // read window or of a scan block, behind lines of filler.
@@ -89,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string ini = fuzzworld::PathOf("FUZZ.INI");
   fuzzworld::WriteFile(ini, bytes);
 
-  for (auto& t : driver::Tokens) t.clear();
-  driver::Tokens[1] = ini;
-  driver::Tokens[2] = "ZL";
-  driver::Tokens[3] = section;
+  for (auto& t : run::Tokens) t.clear();
+  run::Tokens[1] = ini;
+  run::Tokens[2] = "ZL";
+  run::Tokens[3] = section;
   engine::LoadIniDocument();
   FUZZ_CHECK(!xText::IsOpen());
 
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (engine::WholeFileMode())
     FUZZ_CHECK(engine::SectionIndex.Count == 1);
   else
-    CheckSections(xText::LineCount(), driver::Options.netCfgMode);
+    CheckSections(xText::LineCount(), run::Options.netCfgMode);
   xText::CloseTextBase();
 
   const engine::SectionFound found = engine::FindSection(section);

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain) FUZZ_CHECK(match == (pattern == text));
 
   // The run options' pair gives the same answer and announces a faulty pattern.
-  driver::Options.wildcardFirst = oneChar;
-  driver::Options.wildcardSecond = anyRun;
+  run::Options.wildcardFirst = oneChar;
+  run::Options.wildcardSecond = anyRun;
   FUZZ_CHECK(engine::WildcardMatch(pattern, text) == match);
   FUZZ_CHECK(fuzzworld::Screen().empty() != faulty);
   engine::LineMatches(pattern, text);

@@ -66,9 +66,9 @@ inline void Enter() {
 inline void Reset() {
   static const bool entered = (Enter(), true);
   (void)entered;
-  driver::ResetRunState();
-  driver::IndexFileName = PathOf("QUENDAL.NDX");
-  driver::TempFileName = PathOf("QUENDAL.TMP");
+  run::ResetRunState();
+  run::IndexFileName = PathOf("QUENDAL.NDX");
+  run::TempFileName = PathOf("QUENDAL.TMP");
   xLog::ResetLog();
   if (xText::IsOpen()) xText::CloseTextBase();
   xText::ReleaseTextIndex();

@@ -18,7 +18,7 @@ class EnvRefsTest : public ::testing::Test {
   void SetUp() override {
     platform::console::CaptureForTests(platform::console::Sink::Plain, &out);
     xCrt::InitScreen();
-    driver::ResetRunState();
+    run::ResetRunState();
   }
   void TearDown() override { testworld::ReleaseConsole(); }
   std::string out;
@@ -42,17 +42,17 @@ TEST_F(EnvRefsTest, ReplacesNestedRefsAndUndoesAllOnAMissingName) {
     SCOPED_TRACE(c.in);
     out.clear();
     std::string text = c.in;
-    driver::ExpandEnvironmentRefs(text, 255);
+    run::ExpandEnvironmentRefs(text, 255);
     EXPECT_EQ(text, c.warns ? c.in : c.expected);
     EXPECT_EQ(out.find("Warnung: Enviroment Variable") != std::string::npos, c.warns);
   }
   // A value that brings back its own reference ends, cut to the capacity.
   std::string text = "%QTEST_SELF%";
-  driver::ExpandEnvironmentRefs(text, 40);
+  run::ExpandEnvironmentRefs(text, 40);
   EXPECT_LE(text.size(), 40u);
   out.clear();
   text = "%QTEST_MISSING%";
-  driver::ExpandEnvironmentRefs(text, 255);
+  run::ExpandEnvironmentRefs(text, 255);
   EXPECT_EQ(out, "Warnung: Enviroment Variable QTEST_MISSING nicht gefunden !\n");
   unsetenv("QTEST_A");
   unsetenv("QTEST_NEST");

@@ -43,9 +43,9 @@ class IniFileTest : public ::testing::Test {
     dir_ = pattern;
     std::filesystem::current_path(dir_);
 
-    driver::ResetRunState();
-    driver::IndexFileName = (dir_ / "QUENDAL.NDX").string();
-    driver::TempFileName = (dir_ / "INI-TEST.TMP").string();
+    run::ResetRunState();
+    run::IndexFileName = (dir_ / "QUENDAL.NDX").string();
+    run::TempFileName = (dir_ / "INI-TEST.TMP").string();
     xLog::ResetLog();
     xText::ResetTextBase();
     xText::SetMemoryIndex(true);
@@ -86,9 +86,9 @@ class IniFileTest : public ::testing::Test {
 
   // Tokens 1, 2, 3 ... of a call; the rest are emptied.
   static void SetTokens(std::initializer_list<std::string> tokens) {
-    for (auto& t : driver::Tokens) t.clear();
+    for (auto& t : run::Tokens) t.clear();
     int i = 1;
-    for (const auto& t : tokens) driver::Tokens[static_cast<std::size_t>(i++)] = t;
+    for (const auto& t : tokens) run::Tokens[static_cast<std::size_t>(i++)] = t;
   }
 
   // The screen lines written since the last call, as a person reads them.

@@ -27,7 +27,7 @@ class MessagesTest : public ::testing::Test {
     old = fs::current_path();
     fs::current_path(dir);
     Capture(Sink::Plain);
-    driver::ResetRunState();
+    run::ResetRunState();
     xLog::ResetLog();
   }
   void TearDown() override {
@@ -57,53 +57,53 @@ TEST_F(MessagesTest, KindsBuildTheirTextsAndNumbers) {
     std::string text, shown;
     int number;
   } cases[] = {
-      {driver::kErrSectionPresent, "[Abc]", "Fehler: Abschnitt: [Abc] ist bereits vorhanden.", 40},
-      {driver::kErrSectionMissing, "[Abc]", "Fehler: Abschnitt: [Abc] ist nicht vorhanden.", 41},
-      {driver::kErrFileMissing, "c:\\ini\\test.ini", "Fehler: Datei: C:\\INI\\TEST.INI nicht gefunden.", 21},
-      {driver::kErrNoFileAssigned, "ziel", "Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (ZIEL)", 20},
-      {driver::kErrSectionNotUnique, "[a?]", "Fehler: Abschnittsname mu\xC3\x9F eindeutig sein. ([A?])", 43},
-      {driver::kErrText, "frei", "Fehler: frei", 99},
+      {run::kErrSectionPresent, "[Abc]", "Fehler: Abschnitt: [Abc] ist bereits vorhanden.", 40},
+      {run::kErrSectionMissing, "[Abc]", "Fehler: Abschnitt: [Abc] ist nicht vorhanden.", 41},
+      {run::kErrFileMissing, "c:\\ini\\test.ini", "Fehler: Datei: C:\\INI\\TEST.INI nicht gefunden.", 21},
+      {run::kErrNoFileAssigned, "ziel", "Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (ZIEL)", 20},
+      {run::kErrSectionNotUnique, "[a?]", "Fehler: Abschnittsname mu\xC3\x9F eindeutig sein. ([A?])", 43},
+      {run::kErrText, "frei", "Fehler: frei", 99},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     out.clear();
-    driver::State.lastErrorNumber = 0;
-    driver::ReportError(c.kind, c.text);
+    run::State.lastErrorNumber = 0;
+    run::ReportError(c.kind, c.text);
     EXPECT_EQ(out, c.shown + "\n");
-    EXPECT_EQ(driver::State.lastErrorNumber, c.number);
+    EXPECT_EQ(run::State.lastErrorNumber, c.number);
   }
 }
 
 TEST_F(MessagesTest, BellOnlyWithoutSlashTAndWithoutOverride) {
   Capture(Sink::Terminal);
-  driver::ReportError(driver::kErrText, "x");
+  run::ReportError(run::kErrText, "x");
   EXPECT_NE(out.find('\a'), std::string::npos);
 
   Capture(Sink::Terminal);
-  driver::Options.noErrorBeep = true;
-  driver::ReportError(driver::kErrText, "x");
+  run::Options.noErrorBeep = true;
+  run::ReportError(run::kErrText, "x");
   EXPECT_EQ(out.find('\a'), std::string::npos);
 
   Capture(Sink::Plain);
-  driver::Options.noErrorBeep = false;
-  driver::State.forceOverride = true;
-  driver::State.lastErrorNumber = 0;
-  driver::ReportError(driver::kErrText, "x");
+  run::Options.noErrorBeep = false;
+  run::State.forceOverride = true;
+  run::State.lastErrorNumber = 0;
+  run::ReportError(run::kErrText, "x");
   EXPECT_EQ(out, "Warnung: x\n");
-  EXPECT_EQ(driver::State.lastErrorNumber, 0);   // an override never sets 99
+  EXPECT_EQ(run::State.lastErrorNumber, 0);   // an override never sets 99
 }
 
 TEST_F(MessagesTest, QuietOpensTheErrorFileOnTheFirstError) {
-  driver::Options.quiet = true;
-  driver::ShowInfo("vorher");
+  run::Options.quiet = true;
+  run::ShowInfo("vorher");
   EXPECT_FALSE(fs::exists("QUENDAL.ERR"));
-  driver::ReportError(driver::kErrText, "Zeile: $x% nicht gefunden.");
-  driver::ShowInfo("Bearbeite Datei: $B.INI% ");
-  driver::State.forceOverride = true;
-  driver::ReportError(driver::kErrText, "weich");
+  run::ReportError(run::kErrText, "Zeile: $x% nicht gefunden.");
+  run::ShowInfo("Bearbeite Datei: $B.INI% ");
+  run::State.forceOverride = true;
+  run::ReportError(run::kErrText, "weich");
   xLog::xCloseLog();
   EXPECT_EQ(out, "");
-  EXPECT_TRUE(driver::State.errorFileUsed);
+  EXPECT_TRUE(run::State.errorFileUsed);
   std::string err = Read("QUENDAL.ERR");
   std::vector<std::string> texts;
   std::istringstream lines(err);
@@ -113,10 +113,10 @@ TEST_F(MessagesTest, QuietOpensTheErrorFileOnTheFirstError) {
 }
 
 TEST_F(MessagesTest, QuietPlusShowsErrorsButNoInformation) {
-  driver::Options.quietPlus = true;
-  driver::ShowInfo("info");
-  driver::ReportError(driver::kErrText, "kaputt");
-  driver::ShowWarningLine("Warnung: achtung");
+  run::Options.quietPlus = true;
+  run::ShowInfo("info");
+  run::ReportError(run::kErrText, "kaputt");
+  run::ShowWarningLine("Warnung: achtung");
   EXPECT_EQ(out, "Fehler: kaputt\nWarnung: achtung\n");
   EXPECT_FALSE(fs::exists("QUENDAL.ERR"));
 }
@@ -124,7 +124,7 @@ TEST_F(MessagesTest, QuietPlusShowsErrorsButNoInformation) {
 TEST_F(MessagesTest, LogReceivesInformationWithoutMarks) {
   xLog::logEnabled = true;
   xLog::xOpenLog("run.log");
-  driver::ShowInfo("Zeile: $a=1% unter Abschnitt $[A]% angehangen.");
+  run::ShowInfo("Zeile: $a=1% unter Abschnitt $[A]% angehangen.");
   xLog::xCloseLog();
   EXPECT_EQ(out, "Zeile: a=1 unter Abschnitt [A] angehangen.\n");
   std::string log = Read("run.log");
@@ -134,29 +134,29 @@ TEST_F(MessagesTest, LogReceivesInformationWithoutMarks) {
 TEST_F(MessagesTest, EveryRouteCutsItsTextAt255) {
   // A message is at most 255 bytes, whichever route shows it.
   const std::string text = "Warnung: " + std::string(300, 'x');
-  driver::ShowInfo(text);
-  driver::ShowWarningLine(text);
-  driver::ReportError(driver::kErrText, std::string(300, 'y'));
+  run::ShowInfo(text);
+  run::ShowWarningLine(text);
+  run::ReportError(run::kErrText, std::string(300, 'y'));
   EXPECT_EQ(out, text.substr(0, 255) + "\n" + text.substr(0, 255) + "\n" + "Fehler: " + std::string(255, 'y') + "\n");
 }
 
 TEST_F(MessagesTest, WarningLineSetsNinetyNineOnlyWhenUnset) {
-  driver::ShowWarningLine("Warnung: a");
-  EXPECT_EQ(driver::State.lastErrorNumber, 99);
-  driver::State.lastErrorNumber = 42;
-  driver::ShowWarningLine("Warnung: b");
-  EXPECT_EQ(driver::State.lastErrorNumber, 42);
+  run::ShowWarningLine("Warnung: a");
+  EXPECT_EQ(run::State.lastErrorNumber, 99);
+  run::State.lastErrorNumber = 42;
+  run::ShowWarningLine("Warnung: b");
+  EXPECT_EQ(run::State.lastErrorNumber, 42);
 }
 
 TEST_F(MessagesTest, FileStatusLineIsOneLineBegunAgainForAReloadAndSilentUnderQuiet) {
   for (const bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "/Q" : "talkative");
     Capture(Sink::Plain);
-    driver::Options.quiet = quiet;
-    driver::BeginFileStatus("W.INI");
-    driver::ContinueFileStatus("geladen.", true);
-    driver::BeginFileStatusAgain("W.INI");
-    driver::ContinueFileStatus("neu geladen.", true);
+    run::Options.quiet = quiet;
+    run::BeginFileStatus("W.INI");
+    run::ContinueFileStatus("geladen.", true);
+    run::BeginFileStatusAgain("W.INI");
+    run::ContinueFileStatus("neu geladen.", true);
     // The model holds what a terminal shows: the reload's line in place of the first.
     const std::string screen = xCrt::DumpScreen();
     EXPECT_EQ(screen.substr(0, screen.find('\n')), quiet ? "" : "Bearbeite Datei: W.INI neu geladen.");

@@ -16,7 +16,7 @@ namespace {
 class OutFileTest : public testfix::IniFileTest {
  protected:
   void TearDown() override {
-    if (driver::OutIsOpen()) driver::OutClose();
+    if (run::OutIsOpen()) run::OutClose();
     IniFileTest::TearDown();
   }
   std::int64_t SizeOf(const std::string& name) const { return xDos::FileSizeOf(Path(name)); }
@@ -24,12 +24,12 @@ class OutFileTest : public testfix::IniFileTest {
 
 TEST_F(OutFileTest, WritesABlockOnlyWhenTheNextTextWouldNotFit) {
   std::string expected;
-  driver::OutCreate(Path("OUT.TXT"));
-  EXPECT_TRUE(driver::OutIsOpen());
+  run::OutCreate(Path("OUT.TXT"));
+  EXPECT_TRUE(run::OutIsOpen());
   for (int i = 0; i < 300; ++i) {
     const std::string text(255, static_cast<char>('A' + i % 26));
     expected += text;
-    driver::OutWrite(text);
+    run::OutWrite(text);
     if (i == 249) {
       EXPECT_EQ(SizeOf("OUT.TXT"), 0) << "250 texts still fit the buffer";
     }
@@ -38,19 +38,19 @@ TEST_F(OutFileTest, WritesABlockOnlyWhenTheNextTextWouldNotFit) {
     }
   }
   EXPECT_EQ(SizeOf("OUT.TXT"), 63750);
-  driver::OutClose();
-  EXPECT_FALSE(driver::OutIsOpen());
+  run::OutClose();
+  EXPECT_FALSE(run::OutIsOpen());
   EXPECT_EQ(Read("OUT.TXT"), expected);
   EXPECT_EQ(expected.size(), 76500u);
 }
 
 TEST_F(OutFileTest, TextsLongerThanTheBufferKeepTheirOrder) {
   const std::string longText(100000, 'x');
-  driver::OutCreate(Path("OUT.TXT"));
-  driver::OutWrite("head\n");
-  driver::OutWrite(longText);
-  driver::OutWrite("\ntail\n");
-  driver::OutClose();
+  run::OutCreate(Path("OUT.TXT"));
+  run::OutWrite("head\n");
+  run::OutWrite(longText);
+  run::OutWrite("\ntail\n");
+  run::OutClose();
   EXPECT_EQ(Read("OUT.TXT"), "head\n" + longText + "\ntail\n");
 }
 
@@ -58,18 +58,18 @@ TEST_F(OutFileTest, VersionTakesOldBytesByCopyAndReplacesOnlyAtTheCommit) {
   const std::string old(200000, 'o');
   Write("OLD.TXT", old + "tail");
   xDos::InFile in(Path("OLD.TXT"));
-  driver::OutCreateVersion(Path("OLD.TXT"));
-  driver::OutWrite("head:");
-  driver::OutCopyFrom(in, 0, old.size());
-  driver::OutWrite(":12345");
+  run::OutCreateVersion(Path("OLD.TXT"));
+  run::OutWrite("head:");
+  run::OutCopyFrom(in, 0, old.size());
+  run::OutWrite(":12345");
   in.Close();
   EXPECT_EQ(Read("OLD.TXT"), old + "tail");
-  driver::OutCommit();
+  run::OutCommit();
   EXPECT_EQ(Read("OLD.TXT"), "head:" + old + ":12345");
 
-  driver::OutCreateVersion(Path("NEW.TXT"));
-  driver::OutWrite("new");
-  driver::OutCommit();
+  run::OutCreateVersion(Path("NEW.TXT"));
+  run::OutWrite("new");
+  run::OutCommit();
   EXPECT_EQ(Read("NEW.TXT"), "new");
 }
 
@@ -78,7 +78,7 @@ TEST_F(OutFileTest, MemoryContentMovesOnIntoAWorkFileBeyondItsBound) {
   Write("OLD.TXT", "<" + old + ">");
   xDos::InFile in(Path("OLD.TXT"));
   int drawn = 0;
-  const driver::WorkNameDrawer draw = [&] { return Path("WORK" + std::to_string(++drawn) + ".WRK"); };
+  const run::WorkNameDrawer draw = [&] { return Path("WORK" + std::to_string(++drawn) + ".WRK"); };
   struct Case {
     const char* what;
     std::uint64_t atMost;
@@ -89,45 +89,45 @@ TEST_F(OutFileTest, MemoryContentMovesOnIntoAWorkFileBeyondItsBound) {
     SCOPED_TRACE(c.what);
     std::string bytes = "left over from before";
     bytes.reserve(10000);
-    driver::OutCreateMemory(bytes, c.atMost, draw);
-    driver::OutWrite("a:");
-    driver::OutCopyFrom(in, 1, old.size());
-    driver::OutWrite(":z");
-    EXPECT_EQ(driver::OutInMemory(), c.inMemory);
-    driver::OutCommit();
+    run::OutCreateMemory(bytes, c.atMost, draw);
+    run::OutWrite("a:");
+    run::OutCopyFrom(in, 1, old.size());
+    run::OutWrite(":z");
+    EXPECT_EQ(run::OutInMemory(), c.inMemory);
+    run::OutCommit();
     if (c.inMemory) {
       EXPECT_EQ(bytes, "a:" + old + ":z");
       EXPECT_GE(bytes.capacity(), 10000u) << "the room is kept";
-      EXPECT_EQ(driver::OutWorkFile(), "");
+      EXPECT_EQ(run::OutWorkFile(), "");
     } else {
-      EXPECT_EQ(driver::OutWorkFile(), Path("WORK" + std::to_string(drawn) + ".WRK"));
+      EXPECT_EQ(run::OutWorkFile(), Path("WORK" + std::to_string(drawn) + ".WRK"));
       EXPECT_EQ(Read("WORK" + std::to_string(drawn) + ".WRK"), "a:" + old + ":z");
     }
   }
   // A name that is taken is never written: the next one is drawn.
   Write("WORK4.WRK", "somebody's");
   std::string bytes;
-  driver::OutCreateMemory(bytes, 1, draw);
-  driver::OutWrite("abc");
-  EXPECT_EQ(driver::OutWorkFile(), Path("WORK5.WRK"));
+  run::OutCreateMemory(bytes, 1, draw);
+  run::OutWrite("abc");
+  EXPECT_EQ(run::OutWorkFile(), Path("WORK5.WRK"));
   EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
-  driver::OutAbandonWork();
-  EXPECT_FALSE(driver::OutIsOpen());
+  run::OutAbandonWork();
+  EXPECT_FALSE(run::OutIsOpen());
   EXPECT_EQ(Read("WORK5.WRK"), "<missing>") << "an abandoned work file is deleted";
   EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
 }
 
 TEST_F(OutFileTest, CreateDiscardsTheOldContent) {
   Write("OUT.TXT", std::string(500, 'z'));
-  driver::OutCreate(Path("OUT.TXT"));
-  driver::OutWrite("a");
-  driver::OutClose();
+  run::OutCreate(Path("OUT.TXT"));
+  run::OutWrite("a");
+  run::OutClose();
   EXPECT_EQ(Read("OUT.TXT"), "a");
 }
 
 TEST_F(OutFileTest, WritingToAClosedFileIsARunTimeError) {
   try {
-    driver::OutWrite("x");
+    run::OutWrite("x");
     FAIL() << "no run-time error";
   } catch (const platform::ProgramExit& e) {
     EXPECT_EQ(e.code, platform::kFileNotOpen);

@@ -8,12 +8,12 @@
 namespace {
 
 std::vector<std::string> TokensOf(const std::string& line) {
-  driver::TokenizeCallLine(line);
+  run::TokenizeCallLine(line);
   std::vector<std::string> out;
   int last = 0;
-  for (int i = 1; i <= driver::kTokenCount; ++i)
-    if (!driver::Token(i).empty()) last = i;
-  for (int i = 1; i <= last; ++i) out.push_back(driver::Token(i));
+  for (int i = 1; i <= run::kTokenCount; ++i)
+    if (!run::Token(i).empty()) last = i;
+  for (int i = 1; i <= last; ++i) out.push_back(run::Token(i));
   return out;
 }
 
@@ -37,28 +37,28 @@ TEST(TokenizeCallLine, SplitsAndGroups) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(TokensOf(c.line), c.tokens);
-    EXPECT_EQ(driver::LastCallLine, c.line);
+    EXPECT_EQ(run::LastCallLine, c.line);
   }
 }
 
 TEST(TokenizeCallLine, DropsTokensBeyondTwentyAndCutsAt255) {
   std::string line;
   for (int i = 1; i <= 25; ++i) line += "t" + std::to_string(i) + " ";
-  driver::TokenizeCallLine(line);
-  EXPECT_EQ(driver::Token(20), "t20");
-  EXPECT_EQ(driver::Token(21), "");
+  run::TokenizeCallLine(line);
+  EXPECT_EQ(run::Token(20), "t20");
+  EXPECT_EQ(run::Token(21), "");
 
-  driver::TokenizeCallLine(std::string(300, 'x') + " y");
-  EXPECT_EQ(driver::Token(1), std::string(255, 'x'));
-  EXPECT_EQ(driver::Token(2), "y");
+  run::TokenizeCallLine(std::string(300, 'x') + " y");
+  EXPECT_EQ(run::Token(1), std::string(255, 'x'));
+  EXPECT_EQ(run::Token(2), "y");
 }
 
 TEST(TokenizeCallLine, EmptiesPreviousTokens) {
-  driver::TokenizeCallLine("a b c d");
-  driver::TokenizeCallLine("x");
-  EXPECT_EQ(driver::Token(1), "x");
-  EXPECT_EQ(driver::Token(2), "");
-  EXPECT_EQ(driver::Token(4), "");
+  run::TokenizeCallLine("a b c d");
+  run::TokenizeCallLine("x");
+  EXPECT_EQ(run::Token(1), "x");
+  EXPECT_EQ(run::Token(2), "");
+  EXPECT_EQ(run::Token(4), "");
 }
 
 }  // namespace

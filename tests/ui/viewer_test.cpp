@@ -72,7 +72,7 @@ class ViewerTest : public testfix::IniFileTest {
     xKeyb::ResetKeyboard();
     xScr::InitScreenStack();
     xSBox::ResetSelectBox();
-    driver::TitleLine = "Quendal Test";
+    run::TitleLine = "Quendal Test";
   }
 
   void TearDown() override {
@@ -329,7 +329,7 @@ TEST_F(ViewerTest, SectionViewWithoutSectionsIsRefusedAndNothingIsDrawn) {
   const int row = xCrt::WhereY();
   terminal_.clear();
   xView::ViewSections();
-  EXPECT_EQ(driver::State.lastErrorNumber, 31);
+  EXPECT_EQ(run::State.lastErrorNumber, 31);
   // Only the error line is new on the screen, and no full screen was taken.
   const std::string expected = Rows(before, row, "Fehler: In Datei: TEST.INI sind keine Abschnitte vorhanden.");
   EXPECT_EQ(xCrt::DumpScreen(false), expected);
