@@ -27,10 +27,23 @@ data share/man/man1/quendal.1
 data share/man/man1/quendal-env.1
 data share/bash-completion/completions/quendal
 data share/doc/quendal/README.md
+data share/doc/quendal/QUENDAL.TXT
+data share/doc/quendal/LICENSE
 data share/doc/quendal/examples/WIN.INI
 LIST
 
 cd "$work" || exit 1
+# The user guide the help screen names carries the licence word for word
+# (blanks and line breaks aside) and has a chapter for every topic.
+doc=$prefix/share/doc/quendal
+squeeze() { tr -s ' \n' '  ' <"$1"; }
+licence=$(sed -n '/^Copyright/,$p' "$doc/LICENSE" | tr -s ' \n' '  ')
+[[ $(squeeze "$doc/QUENDAL.TXT") == *"$licence"* ]] || fail "QUENDAL.TXT does not hold the licence of LICENSE"
+grep -qx 'Copyright (c) 2026 QUENDAL-Team' "$doc/LICENSE" || fail "LICENSE names no copyright holder"
+for chapter in Aufruf Kommandos Optionen Platzhalter 'Steuerdateien und Listen' Exit-Status \
+               'Dateien und Umgebung' Lizenzbestimmungen; do
+  grep -Eq "^[0-9]+\. $chapter\$" "$doc/QUENDAL.TXT" || fail "QUENDAL.TXT has no chapter '$chapter'"
+done
 # The installed program, found along PATH as a user would call it, with the
 # environment pinned.
 run() { env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$work" LANG=C.UTF-8 "$@"; }
