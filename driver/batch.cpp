@@ -11,6 +11,7 @@
 #include "driver/textlines.h"
 #include "engine/commandtable.h"
 #include "engine/commit.h"
+#include "engine/group.h"
 #include "engine/envblock.h"
 #include "run/envrefs.h"
 #include "run/messages.h"

@@ -3,7 +3,9 @@
 
 #include "driver/options.h"
 #include "engine/commandtable.h"
+#include "engine/backup.h"
 #include "engine/commit.h"
+#include "engine/group.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "platform/process.h"

@@ -1,7 +1,7 @@
 // How a command changes a file: it writes the complete new content as a new
 // version of the file, which then replaces the old one in one atomic step.
-// Also the lock that makes runs side by side take turns on a file, the backup
-// copy before a command, and adding a missing section.
+// Also the lock that makes runs side by side take turns on a file and adding
+// a missing section.
 #pragma once
 
 #include <cstdint>
@@ -21,61 +21,11 @@ xDos::FileLock LockForChange(const std::string& name);
 // No file of that name is ever created or read.
 inline bool IsStandardStream(std::string_view name) { return name == "-"; }
 
-// Export data on its way to standard output, written in large pieces.
-class StandardOutputData {
- public:
-  void Write(std::string_view bytes);
-  void Flush();
-
- private:
-  std::string pending_;
-};
-
-// Export targets (AX, ZX). The line end to write before appending to an
-// existing target whose last line lacks one: the target's own line end, LF
-// when it has none; empty when nothing is needed.
-std::string LineEndMissingAt(const std::string& name);
-
-// Starts the new version of an export target: with /A and an existing
-// target its bytes come first. The target is refused (run-time error 5) when
-// it is write-protected or the user may not write it. The caller holds the
-// target's lock and ends with CommitTemp.
-void BeginTargetVersion(const std::string& target, bool appendToOld);
-
-// Puts the new version written since BeginRewrite, BeginAppend or
-// BeginTargetVersion in place of its file; any failure leaves the file as it
+// Puts the new version written since BeginRewrite, BeginAppend or an
+// export target's Begin in place of its file; any failure leaves the file as it
 // was and ends the run. Inside a batch group the new content of the INI file
 // becomes the group's working copy instead.
 void CommitTemp();
-
-// Batch groups: between BeginGroup and EndGroup the commands on the INI file
-// `ini` change a working copy of it (in memory while it is small enough, in
-// a work file beyond), its lock is held, and the log holds back
-// its records. EndGroup replaces the file once with the working copy and then
-// writes the records; a run that ends before leaves the file as the group
-// found it and records nothing of the group. AbandonGroup drops the working
-// copy without a commit (the run unwinds).
-void BeginGroup(const std::string& ini);
-void EndGroup();
-void AbandonGroup();
-bool InGroup();
-const std::string& GroupFile();
-// Sets the text base on the INI file of token 1: the group's working copy
-// once a command of the group changed it, else the file itself.
-void UseIniAsText();
-// A group's working copy is held in memory up to this many bytes and goes to
-// a work file beyond; SetGroupMemoryLimit changes the bound (tests).
-constexpr std::uint64_t kGroupMemoryDefault = 32 * 1024 * 1024;
-void SetGroupMemoryLimit(std::uint64_t bytes);
-
-// The backup name of an INI file name: the first "." of its file-name part
-// counts; without one ".BAK" is added.
-std::string BackupName(std::string_view iniName);
-
-// Copies the INI file to its backup name with its permission bits and reports
-// it. The backup replaces what stands at its name, a link included; a
-// write-protected backup or one the user may not write is refused.
-void MakeBackup();
 
 // Appends the section of token 3 at the end of the INI file, loads the file
 // again and reports it; the caller looks the section up anew.
@@ -102,5 +52,13 @@ void WriteComposedLine(std::string_view bytes);
 // commits. Lines go through WriteNewLine.
 void BeginAppend();
 void EndAppend();
+
+// Whether text appended to these bytes, or to the file `name`, would run
+// into the last line: trailing Ctrl-Z bytes are no text, nor is a lone
+// byte-order mark.
+bool LastLineOfBytesLacksLineEnd(std::string_view bytes);
+bool LastLineLacksLineEnd(const std::string& name);
+// Starts the new version with all of the present bytes of the file `name`.
+void StartWithOldBytes(const std::string& name);
 
 }  // namespace engine

@@ -13,7 +13,44 @@ namespace {
 
 std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
+// The line end to write before appending to an existing target whose last
+// line lacks one: the target's own line end, LF when it has none. Empty when
+// nothing is needed.
+std::string LineEndMissingAt(const std::string& name) {
+  if (!LastLineLacksLineEnd(name)) return "";
+  xDos::InFile in(name);
+  char buf[4096];
+  bool previousCr = false;
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) {
+    for (std::size_t i = 0; i < got; ++i) {
+      if (buf[i] == '\n') return previousCr ? "\r\n" : "\n";
+      previousCr = buf[i] == '\r';
+    }
+  }
+  return "\n";
+}
+
+// Starts the new version of an export target: with /A and an existing
+// target its bytes come first. The target is refused (run-time error 5) when
+// it is write-protected or the user may not write it.
+void BeginTargetVersion(const std::string& target, bool appendToOld) {
+  xDos::ReplaceRules rules;
+  rules.refuseReadOnly = true;
+  run::OutCreateVersion(target, rules);
+  if (appendToOld && xDos::FileExists(target)) StartWithOldBytes(target);
+}
+
 }  // namespace
+
+void StandardOutputData::Write(std::string_view bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= 64 * 1024) Flush();
+}
+
+void StandardOutputData::Flush() {
+  xDos::WriteStandardOutput(pending_);
+  pending_.clear();
+}
 
 bool ExportTarget::Check(const std::string& sectionParam, const std::string& fileParam) {
   const run::RunOptions& options = run::Options;

@@ -11,6 +11,16 @@
 
 namespace engine {
 
+// Export data on its way to standard output, written in large pieces.
+class StandardOutputData {
+ public:
+  void Write(std::string_view bytes);
+  void Flush();
+
+ private:
+  std::string pending_;
+};
+
 class ExportTarget {
  public:
   // The checks before anything is written: the file parameter has its "@",

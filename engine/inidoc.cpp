@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/commit.h"
+#include "engine/group.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"

@@ -18,8 +18,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/copyrange.h"
 #include "platform/fdio.h"
-#include "platform/replace.h"
+#include "platform/filelock.h"
 
 namespace platform {
 
@@ -125,6 +126,16 @@ std::string EscapeBrackets(const std::string& s) {
 
 bool IsDotEntry(const std::string& name) { return name == "." || name == ".."; }
 
+// A link that somebody else planted in a shared directory must not steer a write.
+void RefuseForeignLink(const std::string& link, const struct stat& linkStat) {
+  struct stat dir;
+  if (stat(DirectoryOf(link).c_str(), &dir) != 0) return;
+  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+  if (!shared) return;
+  const uid_t me = geteuid();
+  if (linkStat.st_uid != me && linkStat.st_uid != dir.st_uid) RunTimeError(kAccessDenied, "open", link);
+}
+
 #ifndef GLOB_PERIOD
 // Without GLOB_PERIOD a wildcard never matches a leading dot, so the last
 // component is matched by hand; wildcards in directory parts are not searched.
@@ -153,6 +164,26 @@ std::string HostPath(std::string_view name) {
   std::string s(name);
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;
+}
+
+std::string ResolveForWriting(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    RefuseForeignLink(current, st);
+    std::string dest(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t len = readlink(current.c_str(), dest.data(), dest.size());
+    if (len < 0) RunTimeError(DosErrorFromErrno(errno, true), "readlink", current);
+    dest.resize(static_cast<std::size_t>(len));
+    if (dest.empty()) RunTimeError(kPathNotFound, "readlink", current);
+    if (dest[0] != '/') {
+      const auto slash = current.rfind('/');
+      if (slash != std::string::npos) dest = current.substr(0, slash + 1) + dest;
+    }
+    current = dest;
+  }
+  RunTimeError(DosErrorFromErrno(ELOOP, true), "readlink", path);
 }
 
 // ---- InFile ----

@@ -16,6 +16,12 @@ namespace platform {
 // "\" and "/" both separate directories.
 std::string HostPath(std::string_view name);
 
+// The path a write to `path` goes to: symbolic links followed to the file
+// they lead to, or to where a new file goes. A link in a world-writable
+// directory with the sticky bit (such as /tmp) that belongs neither to the
+// user nor to the directory's owner is not followed: run-time error 5.
+std::string ResolveForWriting(const std::string& path);
+
 // A file opened for reading; every failure is a run-time error.
 class InFile {
  public:

@@ -11,7 +11,9 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/replace.h"
+#include "platform/copyrange.h"
+#include "platform/filelock.h"
+#include "platform/newversion.h"
 
 namespace xDos {
 

@@ -11,6 +11,7 @@
 #include "driver/batch.h"
 #include "driver/commands.h"
 #include "engine/commit.h"
+#include "engine/group.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 

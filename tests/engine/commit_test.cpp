@@ -1,6 +1,8 @@
 // Writing INI files back: backup names and copies, the commit of a new
 // version, adding at the end and adding a missing section.
+#include "engine/backup.h"
 #include "engine/commit.h"
+#include "engine/group.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

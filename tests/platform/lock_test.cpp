@@ -17,7 +17,8 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/replace.h"
+#include "platform/filelock.h"
+#include "platform/newversion.h"
 #include "platform/host_fixture.h"
 
 namespace {

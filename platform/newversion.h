@@ -1,4 +1,4 @@
-// The safe replacement of a file and the locks that let runs take turns.
+// The safe replacement of a file.
 // A new version is written into a file of its own beside the old one (an
 // unnamed file where the file system offers one), flushed, given the old
 // file's permission bits, owner and extended attributes, and put in place with
@@ -17,12 +17,6 @@
 #include "platform/errors.h"
 
 namespace platform {
-
-// The path a write to `path` goes to: symbolic links followed to the file
-// they lead to, or to where a new file goes. A link in a world-writable
-// directory with the sticky bit (such as /tmp) that belongs neither to the
-// user nor to the directory's owner is not followed: run-time error 5.
-std::string ResolveForWriting(const std::string& path);
 
 // Names tried, one after the other, for a work file of the in-place fallback.
 using WorkFileNamer = std::function<std::string()>;
@@ -44,11 +38,6 @@ struct ReplaceRules {
   // new file gets its name there for the instant before the rename.
   std::string linkDirectory;
 };
-
-// Copies `length` bytes of the open file `from` (from `offset` on) to the open
-// file `to` at `toOffset`, by the kernel where it can, else read and written.
-void CopyFileRange(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
-                   const std::string& fromName, const std::string& toName);
 
 class NewVersion {
  public:
@@ -91,34 +80,6 @@ class NewVersion {
   struct stat old_ {};          // metadata to take over, when hasOld_
   std::uint64_t size_ = 0;
   ReplaceRules rules_;
-};
-
-// An exclusive lock (flock) on a file, held from before the file is read
-// until its new version is in place. No lock file exists that a killed run
-// could leave behind. When the name has been given to a new file while this
-// run waited, the lock is taken again on that file; while the name leads to
-// no file, its directory stands in. Locks taken twice in one process count
-// up instead of waiting for themselves.
-class FileLock {
- public:
-  FileLock() = default;
-  ~FileLock() { Release(); }
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  // Waits for the lock; `onWait` is called once when the wait passes a second.
-  void Acquire(std::string_view name, const std::function<void()>& onWait = {});
-  // Locks the file behind an open descriptor (the append of a record).
-  void AcquireDescriptor(int fd, const std::string& name, const std::function<void()>& onWait = {});
-  void Release();
-  bool Held() const { return held_; }
-
- private:
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  bool held_ = false;
 };
 
 }  // namespace platform

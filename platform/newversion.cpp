@@ -1,20 +1,19 @@
-// The safe replacement of a file and the per-file locks, on Linux.
-#include "platform/replace.h"
+// The safe replacement of a file, on Linux.
+#include "platform/newversion.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <map>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/copyrange.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -25,7 +24,6 @@ using namespace fdio;
 
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 256 * 1024;
 constexpr int kNameAttempts = 100;
 
 std::string RandomLettersAndDigits(int n) {
@@ -37,16 +35,6 @@ std::string RandomLettersAndDigits(int n) {
 
 std::string SiblingCandidate(const std::string& dir) {
   return (dir == "/" ? "" : dir) + "/.QUENDAL-" + RandomLettersAndDigits(10) + ".TMP";
-}
-
-// A link that somebody else planted in a shared directory must not steer a write.
-void RefuseForeignLink(const std::string& link, const struct stat& linkStat) {
-  struct stat dir;
-  if (stat(DirectoryOf(link).c_str(), &dir) != 0) return;
-  const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-  if (!shared) return;
-  const uid_t me = geteuid();
-  if (linkStat.st_uid != me && linkStat.st_uid != dir.st_uid) RunTimeError(kAccessDenied, "open", link);
 }
 
 bool IsWriteProtected(const std::string& path, const struct stat& st) {
@@ -81,49 +69,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// pread/pwrite loop for where the kernel's copy is not offered.
-void CopyByHand(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
-                const std::string& fromName, const std::string& toName) {
-  // Most calls come after the kernel's copy did it all: no buffer for those.
-  if (length == 0) return;
-  std::vector<char> buf(kCopyBufferSize);
-  while (length > 0) {
-    const std::size_t want = length < buf.size() ? static_cast<std::size_t>(length) : buf.size();
-    const ssize_t got = pread(from, buf.data(), want, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RunTimeError(DosErrorFromErrno(errno, false), "read", fromName);
-    if (got == 0) RunTimeError(kDiskReadError, "read", fromName);   // the file shrank under us
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(got)) {
-      const ssize_t put = pwrite(to, buf.data() + done, static_cast<std::size_t>(got) - done,
-                                 static_cast<off_t>(toOffset + done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) RunTimeError(DosErrorFromErrno(put < 0 ? errno : ENOSPC, true), "write", toName);
-      done += static_cast<std::size_t>(put);
-    }
-    offset += static_cast<std::uint64_t>(got);
-    toOffset += static_cast<std::uint64_t>(got);
-    length -= static_cast<std::uint64_t>(got);
-  }
-}
-
-// Copies length bytes from `from` at offset to `to` at toOffset.
-void CopyRange(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
-               const std::string& fromName, const std::string& toName) {
-  while (length > 0) {
-    loff_t in = static_cast<loff_t>(offset), out = static_cast<loff_t>(toOffset);
-    const ssize_t n = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
-      RunTimeError(DosErrorFromErrno(errno, true), "write", toName);
-    if (n <= 0) break;   // not offered here, or the source ended: the loop below says which
-    offset += static_cast<std::uint64_t>(n);
-    toOffset += static_cast<std::uint64_t>(n);
-    length -= static_cast<std::uint64_t>(n);
-  }
-  CopyByHand(from, offset, length, to, toOffset, fromName, toName);
-}
-
 void SyncDirectory(const std::string& dir) {
   const int dfd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd < 0) return;
@@ -149,57 +94,7 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// The locks this process holds, by file identity, with their descriptors.
-struct HeldLock {
-  int fd = -1;
-  int count = 0;
-};
-std::map<std::pair<dev_t, ino_t>, HeldLock>& HeldLocks() {
-  static std::map<std::pair<dev_t, ino_t>, HeldLock> held;
-  return held;
-}
-
-// flock that gives notice once the wait passes a second.
-void LockWaiting(int fd, const std::function<void()>& onWait) {
-  const double start = MonotonicSeconds();
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return;   // no locks here (some network file systems)
-    if (MonotonicSeconds() - start >= 1.0) {
-      if (onWait) onWait();
-      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
-      return;
-    }
-    SleepMilliseconds(10);
-  }
-}
-
 }  // namespace
-
-void CopyFileRange(int from, std::uint64_t offset, std::uint64_t length, int to, std::uint64_t toOffset,
-                   const std::string& fromName, const std::string& toName) {
-  CopyRange(from, offset, length, to, toOffset, fromName, toName);
-}
-
-std::string ResolveForWriting(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    RefuseForeignLink(current, st);
-    std::string dest(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t len = readlink(current.c_str(), dest.data(), dest.size());
-    if (len < 0) RunTimeError(DosErrorFromErrno(errno, true), "readlink", current);
-    dest.resize(static_cast<std::size_t>(len));
-    if (dest.empty()) RunTimeError(kPathNotFound, "readlink", current);
-    if (dest[0] != '/') {
-      const auto slash = current.rfind('/');
-      if (slash != std::string::npos) dest = current.substr(0, slash + 1) + dest;
-    }
-    current = dest;
-  }
-  RunTimeError(DosErrorFromErrno(ELOOP, true), "readlink", path);
-}
 
 // ---- NewVersion ----
 
@@ -282,7 +177,7 @@ void NewVersion::Write(const void* data, std::size_t n) {
 
 void NewVersion::CopyFrom(int fromFd, std::uint64_t offset, std::uint64_t length, const std::string& fromName) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
-  CopyRange(fromFd, offset, length, fd_, size_, fromName, workName_.empty() ? target_ : workName_);
+  CopyFileRange(fromFd, offset, length, fd_, size_, fromName, workName_.empty() ? target_ : workName_);
   size_ += length;
   // Later writes go on behind the copied bytes.
   if (lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0)
@@ -420,7 +315,7 @@ void NewVersion::CopyIntoWorkFile() {
   const int reopened = OpenRetrying(("/proc/self/fd/" + std::to_string(source)).c_str(), O_RDONLY);
   FdCloser readCloser{reopened};
   OpenFallback(EACCES);
-  CopyRange(reopened >= 0 ? reopened : source, 0, length, fd_, 0, target_, workName_);
+  CopyFileRange(reopened >= 0 ? reopened : source, 0, length, fd_, 0, target_, workName_);
   size_ = length;
 }
 
@@ -453,7 +348,7 @@ void NewVersion::WriteOverOldFile() {
     if (errno != EOPNOTSUPP && errno != ENOSYS) fail("reserve");
     // No reservation here: the new tail goes first and is taken back should it not fit.
     try {
-      CopyRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
+      CopyFileRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
     } catch (const ProgramExit&) {
       if (ftruncate(out, static_cast<off_t>(oldSize)) != 0) {
         // The write error is what counts.
@@ -462,8 +357,8 @@ void NewVersion::WriteOverOldFile() {
     }
     tailWritten = true;
   }
-  CopyRange(fd_, 0, size_ < oldSize ? size_ : oldSize, out, 0, workName_, target_);
-  if (size_ > oldSize && !tailWritten) CopyRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
+  CopyFileRange(fd_, 0, size_ < oldSize ? size_ : oldSize, out, 0, workName_, target_);
+  if (size_ > oldSize && !tailWritten) CopyFileRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
   if (ftruncate(out, static_cast<off_t>(size_)) != 0) fail("truncate");
   if (!SyncFd(out)) fail("fsync");
   if (close(closer.Release()) != 0 && errno != EINTR) fail("close");
@@ -479,79 +374,6 @@ void NewVersion::Abandon() {
   unnamed_ = false;
   inPlace_ = false;
   size_ = 0;
-}
-
-// ---- FileLock ----
-
-FileLock::FileLock(FileLock&& other) noexcept : dev_(other.dev_), ino_(other.ino_), held_(other.held_) {
-  other.held_ = false;
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    dev_ = other.dev_;
-    ino_ = other.ino_;
-    held_ = other.held_;
-    other.held_ = false;
-  }
-  return *this;
-}
-
-void FileLock::AcquireDescriptor(int fd, const std::string& name, const std::function<void()>& onWait) {
-  Release();
-  struct stat st;
-  if (fstat(fd, &st) != 0) RunTimeError(DosErrorFromErrno(errno, false), "lock", name);
-  auto& held = HeldLocks();
-  const auto key = std::make_pair(st.st_dev, st.st_ino);
-  auto it = held.find(key);
-  if (it == held.end()) {
-    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) RunTimeError(DosErrorFromErrno(errno, false), "lock", name);
-    LockWaiting(own, onWait);
-    it = held.emplace(key, HeldLock{own, 0}).first;
-  }
-  ++it->second.count;
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
-  held_ = true;
-}
-
-void FileLock::Acquire(std::string_view name, const std::function<void()>& onWait) {
-  Release();
-  const std::string path = ResolveForWriting(HostPath(name));
-  bool noticeGiven = false;
-  const std::function<void()> once = [&] {
-    if (!noticeGiven && onWait) onWait();
-    noticeGiven = true;
-  };
-  for (;;) {
-    // O_NONBLOCK: a FIFO at the name must not hang the run here.
-    int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 && errno == EACCES) fd = OpenRetrying(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    const bool onDirectory = fd < 0;
-    if (onDirectory) fd = OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;   // nothing here can be locked; the operation itself will report
-    FdCloser closer{fd};
-    AcquireDescriptor(fd, path, once);
-    // Another run may have put a new file at the name while we waited.
-    struct stat now;
-    const bool present = stat(path.c_str(), &now) == 0;
-    if (onDirectory ? !present : (present && now.st_dev == dev_ && now.st_ino == ino_)) return;
-    Release();
-  }
-}
-
-void FileLock::Release() {
-  if (!held_) return;
-  held_ = false;
-  auto& held = HeldLocks();
-  auto it = held.find(std::make_pair(dev_, ino_));
-  if (it == held.end()) return;
-  if (--it->second.count > 0) return;
-  flock(it->second.fd, LOCK_UN);
-  close(it->second.fd);
-  held.erase(it);
 }
 
 }  // namespace platform

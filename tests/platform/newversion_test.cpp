@@ -2,7 +2,7 @@
 // their target, no work file and no second name left, the old file intact
 // on every failure, and the in-place write where the directory takes no new file.
 #include "platform/files.h"
-#include "platform/replace.h"
+#include "platform/newversion.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

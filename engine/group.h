@@ -1,0 +1,49 @@
+// A batch group's working copy: between BeginGroup and EndGroup the commands
+// on one INI file change a copy of it (in memory while it is small enough,
+// in a work file beyond), the file's lock is held, and the log holds back
+// its records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// EndGroup replaces the file once with the working copy and then writes the
+// records; a run that ends before leaves the file as the group found it and
+// records nothing of the group. AbandonGroup drops the working copy without
+// a commit (the run unwinds).
+void BeginGroup(const std::string& ini);
+void EndGroup();
+void AbandonGroup();
+bool InGroup();
+const std::string& GroupFile();
+// Sets the text base on the INI file of token 1: the group's working copy
+// once a command of the group changed it, else the file itself.
+void UseIniAsText();
+// A group's working copy is held in memory up to this many bytes and goes to
+// a work file beyond; SetGroupMemoryLimit changes the bound (tests).
+constexpr std::uint64_t kGroupMemoryDefault = 32 * 1024 * 1024;
+void SetGroupMemoryLimit(std::uint64_t bytes);
+
+// The present content of the INI file of token 1: the bytes of a batch
+// group's state in memory, or else the file that holds it.
+struct IniContent {
+  const std::string* bytes = nullptr;
+  std::string file;
+
+  bool LastLineLacksLineEnd() const;
+  // Starts the new version with all of these bytes.
+  void CopyAll() const;
+};
+IniContent CurrentIni();
+
+// Starts the new content of the INI file of token 1: inside a group the next
+// state of the working copy, in memory or in a private work file that is
+// never flushed; otherwise a new version of the file itself.
+void StartNewIniContent();
+// After the output's commit: a new state written by StartNewIniContent
+// inside a group becomes the group's working copy.
+void TakeNewGroupState();
+
+}  // namespace engine
