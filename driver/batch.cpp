@@ -26,7 +26,6 @@ namespace driver {
 
 namespace {
 
-constexpr int kExportToEnvironment = 33;   // ZXE
 constexpr int kBarWidth = 40;
 constexpr unsigned char kBarEmpty = 176;
 constexpr unsigned char kBarFilled = 178;
@@ -109,13 +108,14 @@ class LineOptions {
   bool force_;
 };
 
-// Whether the line names the file `ini` in another role than its INI file: as
-// its block file or export target (with or without the leading character
-// that a file parameter drops, "@" or not) or as the ZXE block file.
-bool NamesFileElsewhere(const std::string& ini) {
-  if (run::State.commandCode == kExportToEnvironment) return xDos::IsSameFile(engine::MasterEnvironmentFile(), ini);
-  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
-  if (entry == nullptr || entry->fileToken == 0) return false;
+// Whether the line's command reaches the file `ini` in another role than its
+// INI file: as its block file or export target (with or without the leading
+// character that a file parameter drops, "@" or not) or as a file that no
+// token names.
+bool NamesFileElsewhere(const engine::CommandEntry* entry, const std::string& ini) {
+  if (entry == nullptr) return false;
+  if (entry->fileOutsideTokens != nullptr) return xDos::IsSameFile(entry->fileOutsideTokens(), ini);
+  if (entry->fileToken == 0) return false;
   const std::string& token = run::Token(entry->fileToken);
   if (token.empty()) return false;
   const std::string rest = xConvert::TrimRight(token.substr(1));
@@ -127,13 +127,12 @@ bool NamesFileElsewhere(const std::string& ini) {
 // a group; so does a line on another file (by name) and one that reaches the
 // group's file in another role. A file that also takes the log's records is
 // never grouped, as those records would land in it between the lines.
-void PlaceInGroup() {
-  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
+void PlaceInGroup(const engine::CommandEntry* entry) {
   const bool onOneFile = run::State.fileMode == run::kOneIniFile && (entry == nullptr || entry->place == engine::Place::kCommand);
   const std::string& ini = run::Token(1);
-  if (engine::InGroup() && (!onOneFile || engine::GroupFile() != ini || NamesFileElsewhere(ini)))
+  if (engine::InGroup() && (!onOneFile || engine::GroupFile() != ini || NamesFileElsewhere(entry, ini)))
     engine::EndGroup();
-  if (engine::InGroup() || !onOneFile || !xDos::FileExists(ini) || NamesFileElsewhere(ini)) return;
+  if (engine::InGroup() || !onOneFile || !xDos::FileExists(ini) || NamesFileElsewhere(entry, ini)) return;
   if (xDos::IsSameFile(ini, "QUENDAL.ERR") || xDos::IsSameFile(ini, xLog::LogFileName())) return;
   engine::BeginGroup(ini);
 }
@@ -152,20 +151,19 @@ void RunBatchLine(std::string line, const LineOptions& options) {
     p->handler();
     return;
   }
-  ParseCommand();
-  PlaceInGroup();
+  const engine::CommandEntry* entry = ParseCommand();
+  PlaceInGroup(entry);
   if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
   if (run::State.fileMode == run::kOneIniFile) {
-    const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
     if (entry && entry->movesStatusBar) {
       entry->handler();
       // The text moved the cursor: the bar goes on below it.
       SetUpStatusBar();
     } else {
-      ExecuteCommand();
+      ExecuteCommand(entry);
     }
   } else {
-    ProcessIniList();
+    ProcessIniList(entry);
   }
   LineOptions::AfterLine();
 }

@@ -20,8 +20,7 @@
 
 namespace driver {
 
-void ParseCommand() {
-  run::State.commandCode = 0;
+const engine::CommandEntry* ParseCommand() {
   run::State.firstOptionToken = 1;
   run::State.fileMode = run::kOneIniFile;
   run::State.forceOverride = false;
@@ -32,17 +31,15 @@ void ParseCommand() {
     run::State.firstOptionToken = 2;
   }
 
-  if (const engine::CommandEntry* c = engine::FindCommand(xConvert::UpperCase(run::Token(2)))) {
-    run::State.commandCode = c->code;
-    run::State.firstOptionToken = c->firstOptionToken;
-  }
+  const engine::CommandEntry* command = engine::FindCommand(xConvert::UpperCase(run::Token(2)));
+  if (command) run::State.firstOptionToken = command->firstOptionToken;
 
   run::Options.maxActions = 0;
   ScanOptions(Scan::kCommand, run::State.firstOptionToken);
 
   // A pseudo-command in token 1 replaces any command of token 2.
   if (const engine::CommandEntry* p = engine::FindPseudoCommand(xConvert::UpperCase(t1), engine::Place::kPseudo))
-    run::State.commandCode = p->code;
+    command = p;
 
   run::Options.maxActions = run::ActionLimit(run::Options.maxActions);
 
@@ -51,17 +48,17 @@ void ParseCommand() {
     if (xConvert::CountChar(token, '%') >= 2) run::ExpandEnvironmentRefs(token, xConvert::kMaxStr);
   }
 
-  if (run::State.commandCode == 0) {
+  if (command == nullptr) {
     run::ReportError(run::kErrText, "Orginal Aufrufparameter : " + run::LastCallLine);
     run::ReportError(run::kErrText, "Kein g\x81" "ltiges Kommando angegeben \"" + run::Token(2) + "\"");
   }
+  return command;
 }
 
-void ExecuteCommand() {
+void ExecuteCommand(const engine::CommandEntry* entry) {
   if (xLog::logEnabled) xLog::xAddLog(run::LastCallLine);
 
   // Pseudo-commands need no INI file: none of the checks below apply.
-  const engine::CommandEntry* entry = engine::FindCommandByCode(run::State.commandCode);
   if (entry && entry->place != engine::Place::kCommand) {
     entry->handler();
     return;
@@ -69,7 +66,7 @@ void ExecuteCommand() {
 
   const std::string& ini = run::Token(1);
   if (!xDos::FileExists(ini)) {
-    run::ReportError(run::kErrFileMissing, ini, run::error::kIniFileMissing);
+    run::ReportError(run::kErrIniFileMissing, ini);
     return;
   }
   // A FIFO would hang the run, a device or directory is no text to edit.

@@ -52,7 +52,7 @@ std::string PatternShown(const std::string& arg) {
 
 }  // namespace
 
-void ProcessIniList() {
+void ProcessIniList(const engine::CommandEntry* command) {
   const std::string arg = run::Token(1);
   const ListArgument list = SplitListArgument(arg);
   // Three or more "@" are neither form: the whole argument is the missing list.
@@ -85,7 +85,7 @@ void ProcessIniList() {
       run::Tokens[1] = xConvert::Cut255(list.prefix + trimmed + list.suffix);
     else
       run::Tokens[1] = xConvert::Cut255(line);
-    ExecuteCommand();
+    ExecuteCommand(command);
     run::ShowInfo(xConvert::RepeatChar(79, '\xC4'));
   }
 }

@@ -1,8 +1,12 @@
 // One command applied to every INI file of a list.
 #pragma once
 
+namespace engine {
+struct CommandEntry;
+}
+
 namespace driver {
 
-void ProcessIniList();
+void ProcessIniList(const engine::CommandEntry* command);
 
 }  // namespace driver

@@ -169,10 +169,9 @@ void Run(int argc, char** argv) {
     const std::string& t = run::Token(run::Options.batchToken);
     RunControlFile(t.size() > 2 ? t.substr(2) : std::string());
   } else {
-    ParseCommand();
-    if (run::State.commandCode != 0) {
-      if (run::State.fileMode == run::kOneIniFile) ExecuteCommand();
-      else ProcessIniList();
+    if (const engine::CommandEntry* command = ParseCommand()) {
+      if (run::State.fileMode == run::kOneIniFile) ExecuteCommand(command);
+      else ProcessIniList(command);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/outfile.h"
@@ -16,11 +17,6 @@
 namespace engine {
 
 namespace {
-
-// Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 std::string ConvertPart(LetterCase how, std::string_view part) {
   if (how == LetterCase::kCapitals) return xConvert::UpperCase(part);
@@ -51,10 +47,7 @@ std::string LineEndOf(const std::string& raw) {
 void ConvertLineCase(CaseMode mode) {
   const std::string& sectionParam = run::Token(3);
   const std::string& pattern = run::Token(4);
-  if (!FindSection(sectionParam).found) {
-    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
-    return;
-  }
+  if (!SectionFoundOrReported(sectionParam)) return;
   ActionCount = 0;
   const bool wholeFile = WholeFileMode();
   const bool capitals = mode.key == LetterCase::kCapitals;
@@ -81,13 +74,9 @@ void ConvertLineCase(CaseMode mode) {
 
   if (ActionCount > 0) return;
   const std::string named = "Zeile: " + Highlit(pattern) + " unter Abschnitt " + Highlit(sectionParam) + " nicht gefunden.";
-  if (run::Options.force) {
-    Info(named);
-    return;
-  }
-  run::ReportError(run::kErrText,
-                      xConvert::Cut255(wholeFile ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named),
-                      run::error::kLineMissing);
+  // Under /F the section is named also in whole-file mode.
+  ErrorOrInfo(wholeFile && !run::Options.force ? "Zeile: " + Highlit(pattern) + " nicht gefunden." : named,
+              run::error::kLineMissing);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/commit.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/report.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "support/strings.h"
@@ -23,11 +24,7 @@ bool IsBlankLine(const std::string& text) { return xConvert::TrimBoth(text).empt
 void RemoveBlankLines() {
   const std::string& ini = run::Token(1);
   if (SectionIndex.Count == 0) {
-    const std::string text = xConvert::Cut255("Datei: " + ini + " hat keine Abschnitte");
-    if (run::Options.force)
-      run::ShowInfo(text);
-    else
-      run::ReportError(run::kErrText, text);
+    ErrorOrInfo("Datei: " + ini + " hat keine Abschnitte");
     return;
   }
 
@@ -45,7 +42,7 @@ void RemoveBlankLines() {
   WriteRawLines(next, xText::LineCount());
   EndRewrite();
 
-  run::ShowInfo(xConvert::Cut255("Unn\x94tige Leerzeilen wurden aus Datei $" + ini + "% entfernt."));
+  Info("Unn\x94tige Leerzeilen wurden aus Datei " + Highlit(ini) + " entfernt.");
 }
 
 }  // namespace engine

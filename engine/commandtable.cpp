@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "engine/envblock.h"
 #include "engine/handlers.h"
 #include "run/runstate.h"
 
@@ -19,48 +20,79 @@ constexpr LetterCase kSame = LetterCase::kUnchanged;
 
 ViewerEntries Viewer;
 
-const std::array<CommandEntry, 39> kCommands = {{
-    {"AA", 4, 4, true, true, [] { AddSection(); }},
-    {"AU", 5, 5, true, true, [] { RenameSection(); }},
-    {"AK", 6, 5, true, true, [] { CopySection(); }},
-    {"AL", 7, 4, true, true, [] { DeleteSections(); }},
-    {"AB", 8, 5, true, true, [] { AppendBlockToSection(); }, Place::kCommand, false, 4},
-    {"AX", 15, 5, true, false, [] { SectionToFile(); }, Place::kCommand, false, 4},
-    {"AGR", 16, 4, true, true, [] { SectionToUpper(); }},
-    {"AKL", 17, 4, true, true, [] { SectionToLower(); }},
-    {"ZA", 9, 4, true, true, [] { AppendLine(); }},
-    {"ZL", 10, 4, true, true, [] { DeleteLines(); }},
-    {"ZSL", 34, 5, true, true, [] { ReplaceInLines(""); }},
-    {"ZSE", 35, 5, true, true, [] { ReplaceInLines(Token(6)); }},
-    {"ZE", 11, 5, true, true, [] { ChangeLines(); }},
-    {"ZW", 12, 5, true, true, [] { ExtendLines(); }},
-    {"ZWN", 36, 6, false, true, [] { ExtendLinesIf(ExtendWhen::kLacksSearch); }},
-    {"ZWX", 37, 6, false, true, [] { ExtendLinesIf(ExtendWhen::kHoldsSearch); }},
-    {"ZGR", 18, 4, false, true, [] { ConvertLineCase({kCaps, kCaps}); }},
-    {"ZGG", 18, 4, false, true, [] { ConvertLineCase({kCaps, kCaps}); }},
-    {"ZKL", 19, 4, false, true, [] { ConvertLineCase({kSmall, kSmall}); }},
-    {"ZKK", 19, 4, false, true, [] { ConvertLineCase({kSmall, kSmall}); }},
-    {"ZX", 21, 4, false, false, [] { ExportLinesToFile(); }, Place::kCommand, false, 5},
-    {"ZXE", 33, 4, false, false, [] { ExportLinesToEnvironment(); }},
-    {"BA", 3, 4, true, true, [] { AppendBlock(); }, Place::kCommand, false, 3},
-    {"SE", 20, 6, false, true, [] { SearchReplace(false); }},
-    {"SX", 23, 6, false, true, [] { SearchReplace(true); }},
-    {"ZKI", 27, 4, false, true, [] { ConvertLineCase({kSmall, kSame}); }},
-    {"ZGI", 28, 4, false, true, [] { ConvertLineCase({kCaps, kSame}); }},
-    {"ZIG", 29, 4, false, true, [] { ConvertLineCase({kSame, kCaps}); }},
-    {"ZIK", 30, 4, false, true, [] { ConvertLineCase({kSame, kSmall}); }},
-    {"ZKG", 31, 4, false, true, [] { ConvertLineCase({kSmall, kCaps}); }},
-    {"ZGK", 32, 4, false, true, [] { ConvertLineCase({kCaps, kSmall}); }},
-    {"XX", 22, 3, false, true, [] { RemoveBlankLines(); }},
-    {"VI", 13, 3, false, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
-    {"V1", 13, 3, false, false, [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
-    {"V2", 14, 3, false, false, [] { if (Viewer.bySections) Viewer.bySections(); }},
-    {"/DELAY=", 24, 1, false, false, [] { DelaySeconds(); }, Place::kPseudo, true},
-    {"/ECHO=", 25, 1, false, false, [] { EchoText(); }, Place::kPseudo, true},
-    {"/BEEP", 26, 1, false, false, [] { BeepCommand(); }, Place::kPseudo},
+const std::array kCommands = {
+    CommandEntry{.name = "AA", .code = 4, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { AddSection(); }},
+    CommandEntry{.name = "AU", .code = 5, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { RenameSection(); }},
+    CommandEntry{.name = "AK", .code = 6, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { CopySection(); }},
+    CommandEntry{.name = "AL", .code = 7, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { DeleteSections(); }},
+    CommandEntry{.name = "AB", .code = 8, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .fileToken = 4, .handler = [] { AppendBlockToSection(); }},
+    CommandEntry{.name = "AX", .code = 15, .firstOptionToken = 5, .backup = true, .fileToken = 4,
+                 .handler = [] { SectionToFile(); }},
+    CommandEntry{.name = "AGR", .code = 16, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { SectionToUpper(); }},
+    CommandEntry{.name = "AKL", .code = 17, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { SectionToLower(); }},
+    CommandEntry{.name = "ZA", .code = 9, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { AppendLine(); }},
+    CommandEntry{.name = "ZL", .code = 10, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .handler = [] { DeleteLines(); }},
+    CommandEntry{.name = "ZSL", .code = 34, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { ReplaceInLines(""); }},
+    CommandEntry{.name = "ZSE", .code = 35, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { ReplaceInLines(Token(6)); }},
+    CommandEntry{.name = "ZE", .code = 11, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { ChangeLines(); }},
+    CommandEntry{.name = "ZW", .code = 12, .firstOptionToken = 5, .backup = true, .changesFile = true,
+                 .handler = [] { ExtendLines(); }},
+    CommandEntry{.name = "ZWN", .code = 36, .firstOptionToken = 6, .changesFile = true,
+                 .handler = [] { ExtendLinesIf(ExtendWhen::kLacksSearch); }},
+    CommandEntry{.name = "ZWX", .code = 37, .firstOptionToken = 6, .changesFile = true,
+                 .handler = [] { ExtendLinesIf(ExtendWhen::kHoldsSearch); }},
+    CommandEntry{.name = "ZGR", .alias = "ZGG", .code = 18, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kCaps, kCaps}); }},
+    CommandEntry{.name = "ZKL", .alias = "ZKK", .code = 19, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kSmall, kSmall}); }},
+    CommandEntry{.name = "ZX", .code = 21, .firstOptionToken = 4, .fileToken = 5,
+                 .handler = [] { ExportLinesToFile(); }},
+    CommandEntry{.name = "ZXE", .code = 33, .firstOptionToken = 4, .fileOutsideTokens = &MasterEnvironmentFile,
+                 .handler = [] { ExportLinesToEnvironment(); }},
+    CommandEntry{.name = "BA", .code = 3, .firstOptionToken = 4, .backup = true, .changesFile = true,
+                 .fileToken = 3, .handler = [] { AppendBlock(); }},
+    CommandEntry{.name = "SE", .code = 20, .firstOptionToken = 6, .changesFile = true,
+                 .handler = [] { SearchReplace(false); }},
+    CommandEntry{.name = "SX", .code = 23, .firstOptionToken = 6, .changesFile = true,
+                 .handler = [] { SearchReplace(true); }},
+    CommandEntry{.name = "ZKI", .code = 27, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kSmall, kSame}); }},
+    CommandEntry{.name = "ZGI", .code = 28, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kCaps, kSame}); }},
+    CommandEntry{.name = "ZIG", .code = 29, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kSame, kCaps}); }},
+    CommandEntry{.name = "ZIK", .code = 30, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kSame, kSmall}); }},
+    CommandEntry{.name = "ZKG", .code = 31, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kSmall, kCaps}); }},
+    CommandEntry{.name = "ZGK", .code = 32, .firstOptionToken = 4, .changesFile = true,
+                 .handler = [] { ConvertLineCase({kCaps, kSmall}); }},
+    CommandEntry{.name = "XX", .code = 22, .firstOptionToken = 3, .changesFile = true,
+                 .handler = [] { RemoveBlankLines(); }},
+    CommandEntry{.name = "VI", .alias = "V1", .code = 13, .firstOptionToken = 3,
+                 .handler = [] { if (Viewer.wholeFile) Viewer.wholeFile(); }},
+    CommandEntry{.name = "V2", .code = 14, .firstOptionToken = 3,
+                 .handler = [] { if (Viewer.bySections) Viewer.bySections(); }},
+    CommandEntry{.name = "/DELAY=", .code = 24, .place = Place::kPseudo, .movesStatusBar = true,
+                 .handler = [] { DelaySeconds(); }},
+    CommandEntry{.name = "/ECHO=", .code = 25, .place = Place::kPseudo, .movesStatusBar = true,
+                 .handler = [] { EchoText(); }},
+    CommandEntry{.name = "/BEEP", .code = 26, .place = Place::kPseudo, .handler = [] { BeepCommand(); }},
     // "/SHELL=", recognised on its first six characters; it gets no code.
-    {"/SHELL", 0, 1, false, false, [] { RunShellCommand(); }, Place::kControlFileOnly},
-}};
+    CommandEntry{.name = "/SHELL", .place = Place::kControlFileOnly, .handler = [] { RunShellCommand(); }},
+};
 
 }  // namespace
 
@@ -68,20 +100,13 @@ std::span<const CommandEntry> CommandTable() { return kCommands; }
 
 const CommandEntry* FindCommand(std::string_view name) {
   for (const auto& c : kCommands)
-    if (c.place == Place::kCommand && name == c.name) return &c;
+    if (c.place == Place::kCommand && (name == c.name || (c.alias != nullptr && name == c.alias))) return &c;
   return nullptr;
 }
 
 const CommandEntry* FindPseudoCommand(std::string_view token, Place place) {
   for (const auto& c : kCommands)
     if (c.place == place && token.starts_with(c.name)) return &c;
-  return nullptr;
-}
-
-const CommandEntry* FindCommandByCode(int code) {
-  if (code == 0) return nullptr;
-  for (const auto& c : kCommands)
-    if (c.code == code) return &c;
   return nullptr;
 }
 

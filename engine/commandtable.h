@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -20,27 +21,28 @@ enum class Place {
 
 struct CommandEntry {
   const char* name;
-  int code;                  // 0: none, found by its name only
-  int firstOptionToken;
-  bool backup;               // /S makes a backup before this command
-  bool changesFile;          // writes the INI file, so its lock is held while it runs
-  void (*handler)();
+  const char* alias = nullptr;   // a second name of the same command
+  int code = 0;                  // 0: none, found by its name only
+  int firstOptionToken = 1;
+  bool backup = false;           // /S makes a backup before this command
+  bool changesFile = false;      // writes the INI file, so its lock is held while it runs
   Place place = Place::kCommand;
   // It writes on the screen: in a control file it runs on its own and the
   // status bar starts again below its text.
   bool movesStatusBar = false;
-  int fileToken = 0;         // the token naming its block file or target, 0 for none
+  int fileToken = 0;             // the token naming its block file or target, 0 for none
+  // A file it writes that no token names (ZXE's environment block), or null.
+  std::string (*fileOutsideTokens)() = nullptr;
+  void (*handler)() = nullptr;
 };
 
 // The table in the order in which names are compared.
 std::span<const CommandEntry> CommandTable();
-// The command of an upper-cased token 2, or null.
+// The command of an upper-cased token 2 (its name or alias), or null.
 const CommandEntry* FindCommand(std::string_view name);
 // The pseudo-command of the given place that an upper-cased token 1 begins
 // with, or null.
 const CommandEntry* FindPseudoCommand(std::string_view token, Place place);
-// The entry of a code other than 0, or null.
-const CommandEntry* FindCommandByCode(int code);
 
 // The viewer's entry points. The viewer draws through the windows above this
 // layer, so the driver wires them in once at start.

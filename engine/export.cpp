@@ -10,6 +10,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/outfile.h"
@@ -21,20 +22,6 @@
 namespace engine {
 
 namespace {
-
-
-// Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
-
-// An error, or under /F only an information.
-void RefuseOrInform(const std::string& text) {
-  if (run::Options.force)
-    Info(text);
-  else
-    run::ReportError(run::kErrText, xConvert::Cut255(text));
-}
 
 // Hands every line of the selected sections that fits the pattern to take,
 // in file order, while the /M limit allows; there is no test per section.
@@ -50,8 +37,7 @@ void ForEachFittingLine(const std::string& pattern, const std::function<void(std
 }
 
 void ReportNothingExported(const std::string& pattern, const std::string& sectionParam) {
-  RefuseOrInform("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) +
-                 " gefunden.");
+  ErrorOrInfo("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) + " gefunden.");
 }
 
 void ReportExported(const std::string& pattern, const std::string& sectionParam, const std::string& target) {
@@ -82,13 +68,7 @@ void ExportLinesToFile() {
 void ExportLinesToEnvironment() {
   const std::string& sectionParam = run::Token(3);
   const std::string& pattern = run::Token(4);
-  if (!FindSection(sectionParam).found) {
-    if (run::Options.force)
-      Info("Abschnitt: " + Highlit(sectionParam) + " fehlt !");
-    else
-      run::ReportError(run::kErrSectionMissing, sectionParam);
-    return;
-  }
+  if (!SectionFoundOrReported(sectionParam, "Abschnitt: " + Highlit(sectionParam) + " fehlt !")) return;
   xText::OpenTextBase();
   ActionCount = 0;
   // A line counts as soon as it fits, also when the space tests refuse it.
@@ -106,8 +86,7 @@ void SetVariableFromLine(const std::string& line) {
   // A zero byte ends a string of the block: the rest would become a variable of its own.
   if (line.find('\0') != std::string::npos) {
     std::string shown = line.substr(0, line.find('\0'));
-    run::ReportError(run::kErrText,
-                        xConvert::Cut255("Zeile mit Nullbyte nicht exportiert: " + shown + "\\0..."));
+    run::ReportError(run::kErrText, "Zeile mit Nullbyte nicht exportiert: " + shown + "\\0...");
     return;
   }
   // The block is read anew for every line and written only when it changed,
@@ -137,12 +116,12 @@ bool SetVariableInBlock(std::string& block, const std::string& line) {
   const std::int32_t need = EnvironmentNeed(name, value, BlockValue(block, name));
   const std::int64_t size = info.size, used = info.used, free = info.free;
   if (used + need > size) {
-    RefuseOrInform("Kein Platz mehr im Enviroment !");
+    ErrorOrInfo("Kein Platz mehr im Enviroment !");
     return false;
   }
   if (free + need < size / 10) run::ShowInfo("Wenig Platz im Enviroment !");
   if (free + need < size / 20) {
-    RefuseOrInform("Fehler beim Zugriff auf das Enviroment !");
+    ErrorOrInfo("Fehler beim Zugriff auf das Enviroment !");
     return false;
   }
   return !name.empty() && SetMasterVariable(block, name, value);

@@ -2,6 +2,7 @@
 #include "engine/exporttarget.h"
 
 #include "engine/inidoc.h"
+#include "engine/report.h"
 #include "run/messages.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -10,8 +11,6 @@
 namespace engine {
 
 namespace {
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // The line end to write before appending to an existing target whose last
 // line lacks one: the target's own line end, LF when it has none. Empty when
@@ -59,19 +58,13 @@ bool ExportTarget::Check(const std::string& sectionParam, const std::string& fil
     return false;
   }
   name_ = fileParam.substr(1);
-  if (!FindSection(sectionParam).found) {
-    if (options.force)
-      run::ShowInfo(xConvert::Cut255("Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " + Highlit(name_) +
-                                        " nicht erstellt."));
-    else
-      run::ReportError(run::kErrSectionMissing, sectionParam);
+  if (!SectionFoundOrReported(sectionParam, "Abschnitt: " + Highlit(sectionParam) + " fehlt, Datei: " +
+                                                Highlit(name_) + " nicht erstellt."))
     return false;
-  }
   toStandardOutput_ = IsStandardStream(name_);
   exists_ = !toStandardOutput_ && xDos::FileExists(name_);
   if (exists_ && !options.force && !options.overwriteTarget && !options.appendTarget) {
-    run::ReportError(run::kErrText, xConvert::Cut255("Datei: " + name_ + " existiert bereits."),
-                        run::error::kTargetExists);
+    run::ReportError(run::kErrText, "Datei: " + name_ + " existiert bereits.", run::error::kTargetExists);
     return false;
   }
   return true;

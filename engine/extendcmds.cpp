@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -15,10 +16,6 @@
 namespace engine {
 
 namespace {
-
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // x extended by the text of token 5: at the end, or with /V directly behind
 // the first separator (in front of x when it has none).

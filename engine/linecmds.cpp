@@ -8,6 +8,7 @@
 
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -19,11 +20,6 @@ namespace engine {
 std::int32_t ActionCount = 0;
 
 namespace {
-
-// Messages keep the 255-byte limit even when they quote a long line.
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 std::string UnderSection(const std::string& sectionName) {
   return " unter Abschnitt " + Highlit(sectionName);
@@ -62,11 +58,7 @@ void SectionWalk(bool limitPerSection, const std::function<void(int section)>& t
 void ReportLineNotFound(const std::string& linePattern) {
   run::SetErrorNumber(run::error::kLineMissing);
   const std::string where = WholeFileMode() ? "" : UnderSection(run::Token(3));
-  const std::string text = xConvert::Cut255("Zeile: " + Highlit(linePattern) + where + " nicht gefunden.");
-  if (run::Options.force)
-    run::ShowInfo(text);
-  else
-    run::ReportError(run::kErrText, text, run::error::kLineMissing);
+  ErrorOrInfo("Zeile: " + Highlit(linePattern) + where + " nicht gefunden.", run::error::kLineMissing);
 }
 
 void AppendLine() {
@@ -118,10 +110,7 @@ void DeleteLines() {
   const std::string& sectionParam = run::Token(3);
   const std::string& pattern = run::Token(4);
   ActionCount = 0;
-  if (!FindSection(sectionParam).found) {
-    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
-    return;
-  }
+  if (!SectionFoundOrReported(sectionParam)) return;
   const bool wholeFile = WholeFileMode();
   // Once a section is entered every matching line in it goes, even past /M.
   SectionWalk(true, [&](int s) {

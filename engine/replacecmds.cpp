@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -13,18 +14,6 @@
 #include "textstore/textbase.h"
 
 namespace engine {
-
-namespace {
-
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-void Error(const std::string& text, int number = 0) {
-  run::ReportError(run::kErrText, xConvert::Cut255(text), number);
-}
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
-
-}  // namespace
 
 void ReplaceInLines(const std::string& replacement) {
   const std::string& sectionParam = run::Token(3);
@@ -34,10 +23,7 @@ void ReplaceInLines(const std::string& replacement) {
   const std::string word = removing ? "ZSL" : "ZSE";
   ActionCount = 0;
   bool replaced = false;
-  if (!FindSection(sectionParam).found) {
-    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
-    return;
-  }
+  if (!SectionFoundOrReported(sectionParam)) return;
   const bool wholeFile = WholeFileMode();
   // Replacements per line; 0 means all. Without /M the limit is 255.
   const int perLine = static_cast<int>(run::Options.maxActions % 256);
@@ -71,14 +57,11 @@ void ReplaceInLines(const std::string& replacement) {
 
   const std::string where = wholeFile ? "" : " unter Abschnitt " + Highlit(sectionParam);
   if (!replaced && !run::Options.force)
-    Error(word + " " + Highlit(search) + " in Zeile: " + Highlit(pattern) + where + " nicht gefunden.");
+    run::ReportError(run::kErrText,
+                     word + " " + Highlit(search) + " in Zeile: " + Highlit(pattern) + where + " nicht gefunden.");
   if (ActionCount == 0) {
     run::SetErrorNumber(run::error::kLineMissing);
-    const std::string text = word + ": Zeile: " + Highlit(pattern) + where + " nicht gefunden.";
-    if (run::Options.force)
-      Info(text);
-    else
-      Error(text, run::error::kLineMissing);
+    ErrorOrInfo(word + ": Zeile: " + Highlit(pattern) + where + " nicht gefunden.", run::error::kLineMissing);
   }
 }
 

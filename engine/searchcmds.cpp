@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "support/strings.h"
@@ -13,19 +14,10 @@
 
 namespace engine {
 
-namespace {
-
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-}  // namespace
-
 void SearchReplace(bool exact) {
   const std::string& sectionParam = run::Token(3);
   const std::string& replacement = run::Token(5);
-  if (!FindSection(sectionParam).found) {
-    if (!run::Options.force) run::ReportError(run::kErrSectionMissing, sectionParam);
-    return;
-  }
+  if (!SectionFoundOrReported(sectionParam)) return;
   ActionCount = 0;
   const std::string search = xConvert::UpperCase(run::Token(4));
 
@@ -51,11 +43,7 @@ void SearchReplace(bool exact) {
   });
 
   if (ActionCount > 0) return;
-  const std::string text = xConvert::Cut255("Suchtext: " + search + " in Abschnitt " + sectionParam + " nicht gefunden");
-  if (run::Options.force)
-    Info(text);
-  else
-    run::ReportError(run::kErrText, text);
+  ErrorOrInfo("Suchtext: " + search + " in Abschnitt " + sectionParam + " nicht gefunden");
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "engine/wildcard.h"
 #include "run/messages.h"
 #include "run/outfile.h"
@@ -16,11 +17,6 @@
 namespace engine {
 
 namespace {
-
-// Messages keep the 255-byte limit even when they quote a long header.
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 // A new header is written as typed, so it must not be a pattern.
 bool HasWildcard(const std::string& text) {
@@ -62,13 +58,8 @@ void ConvertSections(bool toUpper) {
   const std::string& sectionParam = run::Token(3);
   const char* const kind = toUpper ? "Gro\xE1schrift" : "Kleinschrift";
   ActionCount = 0;
-  if (!FindSection(sectionParam).found) {
-    if (run::Options.force)
-      Info("Abschnitt: " + Highlit(sectionParam) + " NICHT " + kind + " umgewandelt.");
-    else
-      run::ReportError(run::kErrSectionMissing, sectionParam);
+  if (!SectionFoundOrReported(sectionParam, "Abschnitt: " + Highlit(sectionParam) + " NICHT " + kind + " umgewandelt."))
     return;
-  }
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
@@ -114,13 +105,9 @@ void AddSection() {
 void DeleteSections() {
   const std::string& sectionParam = run::Token(3);
   ActionCount = 0;
-  if (!FindSection(sectionParam).found) {
-    if (run::Options.force)
-      Info("Abschnitt: " + Highlit(sectionParam) + " nicht gel\x94scht, da nicht vorhanden.");
-    else
-      run::ReportError(run::kErrSectionMissing, sectionParam);
+  if (!SectionFoundOrReported(sectionParam,
+                              "Abschnitt: " + Highlit(sectionParam) + " nicht gel\x94scht, da nicht vorhanden."))
     return;
-  }
   // A selected section is simply not written: header, body and the blank
   // lines and comments up to the next header go together.
   SectionWalk(true, [](int s) {

@@ -10,6 +10,7 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/linecmds.h"
+#include "engine/report.h"
 #include "run/envrefs.h"
 #include "run/messages.h"
 #include "run/outfile.h"
@@ -23,11 +24,6 @@ namespace engine {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-
-// Messages keep the 255-byte limit even when they quote a long name.
-void Info(const std::string& text) { run::ShowInfo(xConvert::Cut255(text)); }
-
-std::string Highlit(const std::string& text) { return "$" + text + "%"; }
 
 bool HasAt(const std::string& fileParam) { return !fileParam.empty() && fileParam[0] == '@'; }
 

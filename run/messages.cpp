@@ -36,35 +36,30 @@ void ShowNotice(const std::string& message) {
   if (Talkative()) WriteHighlightedLine(xConvert::Cut255(message));
 }
 
-void ReportError(int kind, const std::string& text, int number) {
+void ReportError(ErrorKind kind, const std::string& text, int number) {
   std::string message;
-  int kindNumber = error::kNone;
   switch (kind) {
+    case kErrText:
+      message = text;
+      break;
     case kErrSectionPresent:
       message = "Abschnitt: " + text + " ist bereits vorhanden.";
-      kindNumber = error::kSectionPresent;
       break;
     case kErrSectionMissing:
       message = "Abschnitt: " + text + " ist nicht vorhanden.";
-      kindNumber = error::kSectionMissing;
       break;
+    case kErrIniFileMissing:
     case kErrFileMissing:
       message = "Datei: " + xConvert::UpperCase(text) + " nicht gefunden.";
-      kindNumber = error::kFileMissing;
       break;
     case kErrNoFileAssigned:
       message = "Keine Dateizuweisung mit @DATEINAME erfolgt. (" + xConvert::UpperCase(text) + ")";
-      kindNumber = error::kNoFileAssigned;
       break;
     case kErrSectionNotUnique:
       message = "Abschnittsname mu\xE1 eindeutig sein. (" + xConvert::UpperCase(text) + ")";
-      kindNumber = error::kSectionNotUnique;
-      break;
-    default:
-      message = text;
       break;
   }
-  if (number == error::kNone) number = kindNumber;
+  if (kind != kErrText) number = kind;
   if (number != error::kNone) SetErrorNumber(number);
   // An error with no number of its own exits 99, not with a number left
   // over from an earlier line.

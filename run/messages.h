@@ -7,25 +7,30 @@
 
 #include <string>
 
+#include "run/runstate.h"
+
 namespace run {
 
-// Kinds of ReportError: 0 shows the text itself; 100..104 build the text.
+// Kinds of ReportError. kErrText shows the text itself with the number given
+// beside it; every other kind builds its text around the name it is given and
+// is its own error number.
 enum ErrorKind : int {
-  kErrText = 0,
-  kErrSectionPresent = 100,
-  kErrSectionMissing = 101,
-  kErrFileMissing = 102,
-  kErrNoFileAssigned = 103,
-  kErrSectionNotUnique = 104,
+  kErrText = error::kNone,
+  kErrIniFileMissing = error::kIniFileMissing,
+  kErrNoFileAssigned = error::kNoFileAssigned,
+  kErrFileMissing = error::kFileMissing,
+  kErrSectionPresent = error::kSectionPresent,
+  kErrSectionMissing = error::kSectionMissing,
+  kErrSectionNotUnique = error::kSectionNotUnique,
 };
 
 void ShowInfo(const std::string& text);
 // A line for the screen only, such as a notice that the run waits: it is no
 // event of the run and so goes to no log.
 void ShowNotice(const std::string& text);
-// `number` is the error's own number where the kind brings none (0: none);
-// an error without any number counts as 99 for the exit status.
-void ReportError(int kind, const std::string& text, int number = 0);
+// `number` counts only for kErrText (0: none); an error without any number
+// counts as 99 for the exit status.
+void ReportError(ErrorKind kind, const std::string& text, int number = error::kNone);
 void ShowWarningLine(const std::string& text);
 void WriteErrorRecord(const std::string& text);
 void SetErrorNumber(int number);     // lastErrorNumber := number

@@ -63,7 +63,6 @@ enum Number : int {
 enum FileMode : int { kOneIniFile = 1, kIniList = 2 };
 
 struct RunState {
-  int commandCode = 0;
   FileMode fileMode = kOneIniFile;
   int firstOptionToken = 1;
   std::uint16_t lastErrorNumber = 0;

@@ -62,8 +62,7 @@ TEST_F(BatchGroupTest, WorkingCopyInMemoryOnDiskOrMovingOnLeavesWhatSingleLinesL
   CallOptions();
   for (const std::string& line : lines_) {
     run::TokenizeCallLine(line);
-    driver::ParseCommand();
-    driver::ExecuteCommand();
+    driver::ExecuteCommand(driver::ParseCommand());
   }
   const std::string expectedIni = Read("A.INI"), expectedBackup = Read("A.BAK");
   ASSERT_NE(expectedIni, kIni);

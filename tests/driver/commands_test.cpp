@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "driver/commands.h"
+#include "engine/commandtable.h"
 #include "platform/console.h"
 #include "platform/test_world.h"
 #include "run/runstate.h"
@@ -30,34 +31,41 @@ class CommandsTest : public ::testing::Test {
   std::string out;
 };
 
-TEST_F(CommandsTest, RecognisesNamesInAnyCaseWithTheirCodes) {
+TEST_F(CommandsTest, RecognisesNamesInAnyCaseAliasesAndPseudoCommands) {
   struct Case {
     const char* line;
-    int code;
-    int firstOption;
+    const char* command;   // the name of the entry recognised, null for none
     int fileMode;
   } cases[] = {
-      {"W.INI aa [A]", 4, 4, 1},     {"W.INI Aa [A]", 4, 4, 1},   {"W.INI ZGR [A] x", 18, 4, 1},
-      {"W.INI zgg [A] x", 18, 4, 1}, {"W.INI ZKL [A] x", 19, 4, 1}, {"W.INI V1", 13, 3, 1},
-      {"W.INI vi", 13, 3, 1},        {"W.INI XX", 22, 3, 1},       {"W.INI ZWN [A] x e q", 36, 6, 1},
-      {"@LISTE.TXT ZA [A] x", 9, 4, 2}, {"X@Y ZA [A] x", 9, 4, 1}, {"A@B@C ZA [A] x", 9, 4, 2},
-      {"/ECHO=Hallo Welt", 25, 1, 1}, {"/delay=3", 24, 1, 1},    {"/BEEP880", 26, 1, 1},
-      {"/ECHO=x ZA [A] y", 25, 4, 1},   // a pseudo-command replaces the command
-      {"/SHELL=dir", 0, 1, 1},          // control-file lines only
-      {"W.INI /ECHO=x", 0, 1, 1},       // a pseudo-command in token 2 is no command
+      {"W.INI aa [A]", "AA", 1},          {"W.INI Aa [A]", "AA", 1},
+      {"W.INI zgg [A] x", "ZGR", 1},      {"W.INI ZKK [A] x", "ZKL", 1},
+      {"W.INI v1", "VI", 1},              {"W.INI ZWN [A] x e q", "ZWN", 1},
+      {"@LISTE.TXT ZA [A] x", "ZA", 2},   {"X@Y ZA [A] x", "ZA", 1},
+      {"A@B@C ZA [A] x", "ZA", 2},        {"/ECHO=Hallo Welt", "/ECHO=", 1},
+      {"/delay=3", "/DELAY=", 1},         {"/BEEP880", "/BEEP", 1},
+      {"/ECHO=x ZA [A] y", "/ECHO=", 1},   // a pseudo-command replaces the command
+      {"/SHELL=dir", nullptr, 1},          // control-file lines only
+      {"W.INI /ECHO=x", nullptr, 1},       // a pseudo-command in token 2 is no command
+      {"W.INI ZAA [A] x", nullptr, 1},     // a command name is compared whole
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    Parse(c.line);
-    EXPECT_EQ(run::State.commandCode, c.code);
-    EXPECT_EQ(run::State.firstOptionToken, c.firstOption);
+    run::TokenizeCallLine(c.line);
+    const engine::CommandEntry* command = driver::ParseCommand();
+    if (c.command == nullptr)
+      EXPECT_EQ(command, nullptr);
+    else
+      EXPECT_STREQ(command ? command->name : "(none)", c.command);
     EXPECT_EQ(run::State.fileMode, c.fileMode);
   }
+  // The options of a line whose pseudo-command replaced ZA start where ZA's do.
+  Parse("/ECHO=x ZA [A] y");
+  EXPECT_EQ(run::State.firstOptionToken, 4);
 }
 
 TEST_F(CommandsTest, UnknownCommandReportsBothLines) {
-  Parse("TEST.INI QQ [A]");
-  EXPECT_EQ(run::State.commandCode, 0);
+  run::TokenizeCallLine("TEST.INI QQ [A]");
+  EXPECT_EQ(driver::ParseCommand(), nullptr);
   EXPECT_EQ(out,
             "Fehler: Orginal Aufrufparameter : TEST.INI QQ [A]\n"
             "Fehler: Kein g\xC3\xBCltiges Kommando angegeben \"QQ\"\n");
@@ -124,8 +132,8 @@ TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {
     SCOPED_TRACE(free);
     out.clear();
     run::FreeSpace = free;
-    Parse(ini + " ZL [A] x=1");
-    driver::ExecuteCommand();
+    run::TokenizeCallLine(ini + " ZL [A] x=1");
+    driver::ExecuteCommand(driver::ParseCommand());
     EXPECT_EQ(out, "Bearbeite Datei: " + ini +
                        " Fehler: Nicht gen\xC3\xBCgend freier Speicherplatz auf Datentr\xC3\xA4ger.\n");
     EXPECT_EQ(run::State.lastErrorNumber, 10);

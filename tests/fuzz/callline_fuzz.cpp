@@ -11,9 +11,11 @@
 
 namespace {
 
-bool IsKnownCode(int code) {
-  if (code == 0) return true;   // none
-  return engine::FindCommandByCode(code) != nullptr;
+bool InTable(const engine::CommandEntry* entry) {
+  if (entry == nullptr) return true;   // none
+  for (const engine::CommandEntry& c : engine::CommandTable())
+    if (&c == entry) return true;
+  return false;
 }
 
 }  // namespace
@@ -54,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  joined.find_first_not_of(' ', line.size()) == std::string::npos);
   }
 
-  driver::ParseCommand();
+  const engine::CommandEntry* command = driver::ParseCommand();
   const run::RunState& state = run::State;
-  FUZZ_CHECK(IsKnownCode(state.commandCode));
+  FUZZ_CHECK(InTable(command));
   FUZZ_CHECK(state.firstOptionToken >= 1 && state.firstOptionToken <= 6);
   FUZZ_CHECK(state.fileMode == run::kOneIniFile || state.fileMode == run::kIniList);
   FUZZ_CHECK(run::Options.maxActions != 0);

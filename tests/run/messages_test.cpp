@@ -53,24 +53,30 @@ class MessagesTest : public ::testing::Test {
 
 TEST_F(MessagesTest, KindsBuildTheirTextsAndNumbers) {
   struct Case {
-    int kind;
+    run::ErrorKind kind;
     std::string text, shown;
     int number;
+    int given = 0;   // the number handed in beside the kind
   } cases[] = {
       {run::kErrSectionPresent, "[Abc]", "Fehler: Abschnitt: [Abc] ist bereits vorhanden.", 40},
       {run::kErrSectionMissing, "[Abc]", "Fehler: Abschnitt: [Abc] ist nicht vorhanden.", 41},
       {run::kErrFileMissing, "c:\\ini\\test.ini", "Fehler: Datei: C:\\INI\\TEST.INI nicht gefunden.", 21},
+      {run::kErrIniFileMissing, "a.ini", "Fehler: Datei: A.INI nicht gefunden.", 12},
       {run::kErrNoFileAssigned, "ziel", "Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (ZIEL)", 20},
       {run::kErrSectionNotUnique, "[a?]", "Fehler: Abschnittsname mu\xC3\x9F eindeutig sein. ([A?])", 43},
       {run::kErrText, "frei", "Fehler: frei", 99},
+      {run::kErrText, "Zeile fehlt", "Fehler: Zeile fehlt", 42, 42},
+      // A kind brings its own number; one handed in beside it does not count.
+      {run::kErrSectionMissing, "[A]", "Fehler: Abschnitt: [A] ist nicht vorhanden.", 41, 42},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     out.clear();
     run::State.lastErrorNumber = 0;
-    run::ReportError(c.kind, c.text);
+    run::ReportError(c.kind, c.text, c.given);
     EXPECT_EQ(out, c.shown + "\n");
     EXPECT_EQ(run::State.lastErrorNumber, c.number);
+    EXPECT_EQ(run::State.exitStatus, c.number);
   }
 }
 
