@@ -14,211 +14,16 @@
 #include "support/cp437.h"
 #include "support/strings.h"
 #include "support/xerror.h"
+#include "ui/selectbox_internal.h"
 #include "ui/windows.h"
 
 namespace xSBox {
-namespace {
 
-constexpr std::size_t kMaxExitKeys = 20;
-constexpr std::size_t kMaxKeyDescription = 25;
-constexpr std::size_t kMaxHelpLine = 100;
+using namespace detail;
 
-// Marks inside item texts; code 2 only widens the cut.
-constexpr unsigned char kMarkTilde = '~';
-constexpr unsigned char kMarkCaret = '^';
-constexpr unsigned char kMarkInverse = 168;
-constexpr unsigned char kMarkDegree = 248;
-constexpr unsigned char kMarkWide = 2;
-
-// Key texts as KeyWait delivers them: "@" and the scan code for extended keys.
-const std::string kKeyCtrlQ = "\x11";
-const std::string kKeyDown = "@P";
-const std::string kKeyUp = "@H";
-const std::string kKeyPgUp = "@I";
-const std::string kKeyPgDn = "@Q";
-const std::string kKeyHome = "@G";
-const std::string kKeyEnd = "@O";
-const std::string kKeyF1 = "@;";
-const std::string kKeyF3 = "@=";
-const std::string kKeyF7 = "@A";
-const std::string kKeySearch = "/";
-const std::string kKeyNext = "n";
-constexpr std::size_t kMaxSearchText = 60;
-
-struct ExitKey {
-  char key;
-  std::string description;
-};
-
-struct ColourPair {
-  int fg = 0;
-  int bg = 0;
-};
-
-struct BoxState {
-  std::vector<ExitKey> exitKeys;
-  std::string helpText;
-  int helpFg = 0, helpBg = 0, helpHi = 0;
-  int mode = 0;
-  int promptWindow = 0;   // stored only; nothing is drawn in it
-  unsigned char moreAbove = 0, moreBelow = 0, endChar = 0, trackChar = 0, thumbChar = 0;
-  ColourPair bar;
-  int markFg = 0;
-  ColourPair scroll;
-  bool configured = false;
-  int windowOpen = 0;
-  int keepWindow = 0;
-  int plainLines = 0;
-  // Colours of the marks ^ and 248: never set by this system.
-  ColourPair caret;
-  ColourPair degree;
-};
+namespace detail {
 
 BoxState box;
-
-struct Run {
-  int window = 0;
-  bool select = false;
-  int v = 0;
-  // 64 bits, so that bottom + V cannot overflow near the end of a 32-bit list.
-  std::int64_t n = 0;
-  std::int64_t first = 1;
-  std::int64_t top = 0;
-  std::int64_t bottom = 0;
-  std::int64_t current = 0;
-  int lineWidth = 0;
-  bool longList = false;
-  int barColumn = 0;
-  ColourPair text;
-  int upState = -1;
-  int downState = -1;
-  int lastThumb = 0;
-  const ItemTextFunction* itemText = nullptr;
-  // The help line of this run, so that a redraw after a change of size shows it again.
-  std::string helpText;
-  int helpFg = 0, helpBg = 0, helpHi = 0;
-  std::int64_t lastHit = 0;   // the item of the last search hit, 0 for none
-};
-
-BrowseSearch search;
-std::string lastSearch;       // the text of the last search, for "n"
-
-// The last run, as BoxPicture keeps it.
-Run lastRun;
-ItemTextFunction lastItemText;
-
-// One display character per entry (a UTF-8 sequence or a single byte), so
-// that a mark is never part of a sequence.
-std::vector<std::string> SplitCells(const std::string& text) {
-  std::vector<std::string> cells;
-  cells.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
-    cells.push_back(text.substr(i, len));
-    i += len;
-  }
-  return cells;
-}
-
-bool IsCell(const std::string& cell, unsigned char c) {
-  return cell.size() == 1 && static_cast<unsigned char>(cell[0]) == c;
-}
-
-bool IsLineMark(const std::string& cell) {
-  return IsCell(cell, kMarkTilde) || IsCell(cell, kMarkCaret) || IsCell(cell, kMarkInverse) ||
-         IsCell(cell, kMarkDegree);
-}
-
-std::size_t FindCell(const std::vector<std::string>& cells, unsigned char mark, std::size_t from) {
-  for (std::size_t i = from; i < cells.size(); ++i)
-    if (IsCell(cells[i], mark)) return i;
-  return std::string::npos;
-}
-
-std::string JoinCells(const std::vector<std::string>& cells, std::size_t from, std::size_t to) {
-  std::string s;
-  for (std::size_t i = from; i < to && i < cells.size(); ++i) s += cells[i];
-  return s;
-}
-
-// Of the marks still in the rest of the text, the one that comes last in the
-// order 168, ~, ^, 248; 0 when none is left.
-unsigned char NextPairMark(const std::vector<std::string>& cells, std::size_t from) {
-  for (unsigned char m : {kMarkDegree, kMarkCaret, kMarkTilde, kMarkInverse})
-    if (FindCell(cells, m, from) != std::string::npos) return m;
-  return 0;
-}
-
-ColourPair MarkColours(unsigned char mark, ColourPair normal) {
-  switch (mark) {
-    case kMarkTilde: return {box.markFg, normal.bg};
-    case kMarkInverse: return {normal.bg, normal.fg};
-    case kMarkCaret: return box.caret;
-    default: return box.degree;
-  }
-}
-
-void DrawItemLine(int row, ColourPair colours, const std::vector<std::string>& cells) {
-  const auto markAt = std::find_if(cells.begin(), cells.end(), IsLineMark);
-  if (markAt == cells.end()) {
-    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()));
-    return;
-  }
-  if (box.plainLines != 0) {
-    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()) + " ");
-    return;
-  }
-  // Each segment is followed by a blank that the next segment overwrites;
-  // the marks themselves take no cell.
-  int col = 1;
-  auto segment = [&](std::size_t from, std::size_t to, ColourPair c) {
-    to = std::min(to, cells.size());
-    const std::string text = JoinCells(cells, from, to);
-    xCrt::PutText(col, row, c.fg, c.bg, text + " ");
-    col += xCrt::TextCells(text);
-  };
-  unsigned char mark = static_cast<unsigned char>((*markAt)[0]);
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t open = mark ? FindCell(cells, mark, pos) : std::string::npos;
-    segment(pos, open, colours);
-    if (open == std::string::npos) break;
-    const std::size_t close = FindCell(cells, mark, open + 1);
-    segment(open + 1, close, MarkColours(mark, colours));
-    if (close == std::string::npos) break;
-    pos = close + 1;
-    mark = NextPairMark(cells, pos);
-  }
-}
-
-// The item text cut to the line width. Marks take no cell when they are
-// interpreted, so they widen the cut; shown as plain text they are ordinary
-// characters and the cut stays inside the line.
-std::vector<std::string> CutItemText(const Run& r, std::int64_t item) {
-  std::vector<std::string> cells = SplitCells((*r.itemText)(static_cast<std::int32_t>(item)));
-  int width = r.lineWidth;
-  if (box.plainLines == 0) {
-    width += static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const std::string& c) {
-      return IsLineMark(c) || IsCell(c, kMarkWide);
-    }));
-  }
-  width = std::max(0, width);
-  // Characters take the cells of their width.
-  int used = 0;
-  std::size_t keep = 0;
-  for (; keep < cells.size(); ++keep) {
-    const int w = xCrt::TextCells(cells[keep]);
-    if (used + w > width) break;
-    used += w;
-  }
-  if (keep < cells.size()) {
-    cells.resize(keep);
-    // A double-width character that no longer fits leaves blanks, not old text.
-    if (used < width) cells.push_back(std::string(static_cast<std::size_t>(width - used), ' '));
-  }
-  return cells;
-}
 
 // Full and single-line redraw share the cut, so a line shows the same
 // however it came onto the screen.
@@ -231,9 +36,13 @@ void FullRedraw(const Run& r) {
   for (std::int64_t i = r.top; i <= r.bottom; ++i) DrawItem(r, i, r.select && i == r.current);
 }
 
+namespace {
+
 void PutBarChar(const Run& r, int row, unsigned char c) {
   xCrt::PutText(r.barColumn, row, box.scroll.fg, box.scroll.bg, std::string(1, static_cast<char>(c)));
 }
+
+}  // namespace
 
 void UpdateScrollBar(Run& r, bool firstDrawing) {
   if (!r.longList || r.v < 1) return;
@@ -264,6 +73,32 @@ void UpdateScrollBar(Run& r, bool firstDrawing) {
     r.downState = down;
   }
 }
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t kMaxExitKeys = 20;
+constexpr std::size_t kMaxKeyDescription = 25;
+constexpr std::size_t kMaxHelpLine = 100;
+
+// Key texts as KeyWait delivers them: "@" and the scan code for extended keys.
+const std::string kKeyCtrlQ = "\x11";
+const std::string kKeyDown = "@P";
+const std::string kKeyUp = "@H";
+const std::string kKeyPgUp = "@I";
+const std::string kKeyPgDn = "@Q";
+const std::string kKeyHome = "@G";
+const std::string kKeyEnd = "@O";
+const std::string kKeyF1 = "@;";
+const std::string kKeyF3 = "@=";
+const std::string kKeyF7 = "@A";
+const std::string kKeySearch = "/";
+const std::string kKeyNext = "n";
+
+// The last run, as BoxPicture keeps it.
+Run lastRun;
+ItemTextFunction lastItemText;
 
 // The inner console window scrolls; only the line that comes in is drawn.
 void ScrollListUp(const Run& r) {
@@ -374,26 +209,6 @@ void HandleKey(Run& r, const std::string& key) {
   UpdateScrollBar(r, false);
 }
 
-// The screen's last row, drawn whatever console window the box has set.
-void PutBottomLine(const std::string& text) {
-  const xCrt::Rect w = xCrt::ConsoleWindow();
-  std::string line = xCrt::CutToCells(text, 80);
-  line.append(static_cast<std::size_t>(80 - xCrt::TextCells(line)), ' ');
-  xCrt::PutText(2 - w.left, xCrt::ScreenRows() - w.top + 1, search.fg, search.bg, line);
-}
-
-// Where the view stands, after the status text; or a message in its place.
-void DrawStatusLine(const Run& r, const std::string& message = "") {
-  if (!search.find) return;
-  if (!message.empty()) {
-    PutBottomLine(message);
-    return;
-  }
-  const std::string where = "Zeile " + std::to_string(r.top) + " von " + std::to_string(r.n) + " ";
-  const int gap = std::max(1, 80 - xCrt::TextCells(search.status) - xCrt::TextCells(where));
-  PutBottomLine(search.status + std::string(static_cast<std::size_t>(gap), ' ') + where);
-}
-
 // Puts the whole box on the screen: the window, every visible item, the help
 // line and the scroll bar.
 void DrawBox(Run& r, bool open) {
@@ -430,82 +245,6 @@ void FitToWindow(Run& r) {
     r.bottom = r.n;
   }
   r.current = onBottomRow ? r.bottom : std::clamp(r.current, r.top, r.bottom);
-}
-
-// Shows item `hit` as the first row, or as near to it as the end of the list allows.
-void ShowHit(Run& r, std::int64_t hit) {
-  r.top = hit;
-  r.bottom = r.top + r.v - 1;
-  if (r.bottom > r.n) {
-    r.top = std::max<std::int64_t>(1, r.n - r.v + 1);
-    r.bottom = r.n;
-  }
-  r.current = hit;
-  r.lastHit = hit;
-  FullRedraw(r);
-}
-
-// The search text, typed in the bottom line; empty when Escape cancels it.
-std::string AskSearchText(Run& r) {
-  std::string text;
-  const std::string prompt = " Suche: ";
-  const auto drawPrompt = [&] {
-    const xCrt::Rect w = xCrt::ConsoleWindow();
-    PutBottomLine(prompt + text);
-    // The cursor stands after the text; the console window is the box's again.
-    xCrt::SetConsoleWindow(1, 1, 80, xCrt::ScreenRows());
-    xCrt::PlaceCursor(std::min(80, xCrt::TextCells(prompt + text) + 1), xCrt::ScreenRows());
-    xCrt::SetCursorVisible(true);
-    xCrt::SetConsoleWindow(w.left, w.top, w.right, w.bottom);
-  };
-  const xCrt::RepaintScope repaint(drawPrompt);
-  xScr::ShowCursor();
-  for (;;) {
-    drawPrompt();
-    const std::string key = xKeyb::KeyWait(xKeyb::kAnyKey);
-    if (key == "\x1b") {
-      text.clear();
-      break;
-    }
-    if (key == "\r") break;
-    if (key == "\b") {
-      // The last character goes, a UTF-8 sequence as a whole.
-      std::size_t last = 0;
-      for (std::size_t i = 0; i < text.size(); i += std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i)))
-        last = i;
-      text.erase(last);
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(key[0]);
-    if (key.size() == 1 && c >= 32 && c != 127 && text.size() < kMaxSearchText) text += key;
-  }
-  xScr::HideCursor();
-  xCrt::SetCursorVisible(false);
-  DrawStatusLine(r);
-  return text;
-}
-
-// "/" asks for a text and finds it from the top item on; "n" finds the next
-// one after the last hit (or after the top item when that hit is out of view).
-void Search(Run& r, bool next) {
-  if (r.n < 1) return;
-  if (!next || lastSearch.empty()) {
-    const std::string text = AskSearchText(r);
-    if (text.empty()) return;
-    lastSearch = text;
-    next = false;
-  }
-  std::int64_t from = r.top;
-  if (next) from = (r.lastHit >= r.top && r.lastHit <= r.bottom ? r.lastHit : r.top) + 1;
-  if (from > r.n) from = 1;
-  const std::int32_t hit = search.find(lastSearch, static_cast<std::int32_t>(from));
-  if (hit < 1 || hit > r.n) {
-    DrawStatusLine(r, " Suche: " + lastSearch + "  nicht gefunden");
-    return;
-  }
-  ShowHit(r, hit);
-  UpdateScrollBar(r, false);
-  DrawStatusLine(r);
 }
 
 bool IsExitKey(unsigned char c) {

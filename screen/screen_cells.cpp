@@ -1,0 +1,294 @@
+// The cell model: the rows as a ring of cells, how a character takes its
+// cells, the colour numbers, and the dump of the whole model.
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "screen/screen_internal.h"
+#include "support/cp437.h"
+#include "support/xerror.h"
+
+namespace xCrt {
+
+namespace detail {
+
+Model M;
+
+void EnsureModel() {
+  if (M.cells.empty()) InitScreen();
+}
+
+std::uint8_t TableEntry(int n) { return n >= 0 && n <= 15 ? kColourTable[n] : static_cast<std::uint8_t>(n); }
+
+int Width() { return M.window.right - M.window.left + 1; }
+int Height() { return M.window.bottom - M.window.top + 1; }
+
+// The stored row of screen row `row` (1-based).
+std::size_t StoredRow(int row) {
+  int stored = row - 1 + M.base;
+  if (stored >= M.rows) stored -= M.rows;
+  return static_cast<std::size_t>(stored);
+}
+
+Cell* CellAt(int col, int row) {
+  if (col < 1 || col > kColumns || row < 1 || row > M.rows) return nullptr;
+  return &M.cells[StoredRow(row) * kColumns + static_cast<std::size_t>(col - 1)];
+}
+
+void Unwind() {
+  if (M.base == 0) return;
+  std::rotate(M.cells.begin(), M.cells.begin() + static_cast<long>(StoredRow(1) * kColumns), M.cells.end());
+  M.base = 0;
+}
+
+bool Mirrored() { return !M.fullScreen; }
+
+namespace {
+
+bool IsWide(char32_t ch) { return console::CellWidth(ch) == 2; }
+
+// The other half of a double-width character goes with the half that is overwritten.
+void Release(int col, int row) {
+  Cell* cell = CellAt(col, row);
+  if (cell == nullptr) return;
+  if (cell->ch == kWideTail) {
+    if (Cell* head = CellAt(col - 1, row)) *head = Cell{U' ', head->attr};
+  } else if (Cell* tail = CellAt(col + 1, row); tail != nullptr && tail->ch == kWideTail) {
+    tail->ch = U' ';
+  }
+}
+
+}  // namespace
+
+void MendRow(int row) {
+  if (row < 1 || row > M.rows) return;
+  Cell* cells = CellAt(1, row);
+  for (int c = 0; c < kColumns; ++c) {
+    Cell& cell = cells[c];
+    if (cell.ch == kWideTail) {
+      if (c == 0 || !IsWide(cells[c - 1].ch)) cell.ch = U' ';
+    } else if (IsWide(cell.ch) && (c + 1 == kColumns || cells[c + 1].ch != kWideTail)) {
+      cell.ch = U' ';
+      cell.marks = {};
+    }
+  }
+}
+
+void AddMark(Cell& base, char32_t mark) {
+  for (char32_t& m : base.marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
+}
+
+int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev) {
+  const int width = console::CellWidth(ch);
+  if (width == 0) {
+    if (prev != nullptr) AddMark(*prev, ch);
+    return 0;
+  }
+  Cell* cell = CellAt(col, row);
+  if (cell == nullptr) {
+    prev = nullptr;
+    return width;
+  }
+  Release(col, row);
+  if (width == 2 && col + 1 > std::min(lastCol, kColumns)) {
+    *cell = Cell{U' ', attr};
+    prev = nullptr;
+    return 1;
+  }
+  if (width == 2) Release(col + 1, row);
+  *cell = Cell{ch, attr};
+  if (width == 2) *CellAt(col + 1, row) = Cell{kWideTail, attr};
+  prev = cell;
+  return width;
+}
+
+void BlankRow(int row, int fromCol, int toCol) {
+  for (int c = fromCol; c <= toCol; ++c) {
+    if (Cell* cell = CellAt(c, row)) *cell = Cell{U' ', M.attr};
+  }
+  MendRow(row);
+}
+
+void CopyRow(int fromRow, int toRow) {
+  for (int c = M.window.left; c <= M.window.right; ++c) {
+    Cell* from = CellAt(c, fromRow);
+    Cell* to = CellAt(c, toRow);
+    if (from != nullptr && to != nullptr) *to = *from;
+  }
+  MendRow(toRow);
+}
+
+void PutCells(int x, int y, const std::u32string& chars, const std::vector<std::uint8_t>& attrs) {
+  long index = static_cast<long>(M.window.top + y - 2) * kColumns + (M.window.left + x - 2);
+  Cell* prev = nullptr;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (index < 0 || index >= static_cast<long>(M.cells.size())) {
+      index += console::CellWidth(chars[i]);
+      prev = nullptr;
+      continue;
+    }
+    const int col = static_cast<int>(index % kColumns) + 1;
+    const int row = static_cast<int>(index / kColumns) + 1;
+    index += WriteChar(col, row, kColumns, chars[i], attrs[i], prev);
+  }
+}
+
+void PutUniform(int x, int y, const std::u32string& chars, std::uint8_t attr) {
+  PutCells(x, y, chars, std::vector<std::uint8_t>(chars.size(), attr));
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+void SetForeground(std::uint8_t c) { M.attr = static_cast<std::uint8_t>((M.attr & 0x70) | (c & 0x8F)); }
+void SetBackground(std::uint8_t c) { M.attr = static_cast<std::uint8_t>((M.attr & 0x8F) | ((c & 0x07) << 4)); }
+
+}  // namespace
+
+void InitScreen() {
+  M = Model{};
+  M.rows = console::Rows();
+  M.cells.assign(static_cast<std::size_t>(M.rows) * kColumns, Cell{});
+  M.window = Rect{1, 1, kColumns, M.rows};
+  M.fillChar = xConvert::Cp437ToUnicode(177);
+  M.fullScreen = console::InFullScreen();
+}
+
+int ScreenRows() {
+  EnsureModel();
+  return M.rows;
+}
+
+std::pair<std::uint8_t, std::uint8_t> TranslateColours(int fg, int bg) {
+  std::uint8_t fgOut = 255;
+  if (fg >= 0 && fg <= 15) fgOut = kColourTable[fg];
+  else if (fg >= 128 && fg <= 143) fgOut = static_cast<std::uint8_t>(kColourTable[fg - 128] + 128);
+  std::uint8_t bgOut = 255;
+  if (bg >= 0 && bg <= 7) bgOut = kColourTable[bg];
+  else if (bg >= 128 && bg <= 135) bgOut = static_cast<std::uint8_t>(kColourTable[bg - 128] + 128);
+  else if (bg >= 8 && bg <= 15) bgOut = kColourTable[bg - 8];
+  else if (bg >= 136 && bg <= 143) bgOut = kColourTable[bg - 136];
+  return {fgOut, bgOut};
+}
+
+void SetColours(int fg, int bg) {
+  EnsureModel();
+  const auto [fgOut, bgOut] = TranslateColours(fg, bg);
+  SetForeground(fgOut);
+  SetBackground(bgOut);
+}
+
+std::uint8_t CurrentAttribute() {
+  EnsureModel();
+  return M.attr;
+}
+
+void SetAttribute(std::uint8_t attr) {
+  EnsureModel();
+  M.attr = attr;
+}
+
+std::uint8_t DirectAttribute(int fg, int bg) {
+  return static_cast<std::uint8_t>((TableEntry(fg) + 16 * TableEntry(bg)) & 0xFF);
+}
+
+Cell GetCell(int col, int row) {
+  EnsureModel();
+  const Cell* cell = CellAt(col, row);
+  return cell != nullptr ? *cell : Cell{};
+}
+
+void SetCell(int col, int row, Cell cell) {
+  EnsureModel();
+  if (Cell* target = CellAt(col, row)) *target = cell;
+}
+
+const std::vector<Cell>& Cells() {
+  EnsureModel();
+  Unwind();
+  return M.cells;
+}
+
+void SetCells(const std::vector<Cell>& cells) {
+  EnsureModel();
+  Unwind();
+  std::copy_n(cells.begin(), std::min(cells.size(), M.cells.size()), M.cells.begin());
+}
+
+std::string DumpScreen(bool withAttributes) {
+  EnsureModel();
+  std::string out;
+  for (int r = 1; r <= M.rows; ++r) {
+    std::u32string row;
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell* cell = CellAt(c, r);
+      if (cell->ch == kWideTail) continue;   // shown with its left half
+      row += cell->ch;
+      for (char32_t m : cell->marks)
+        if (m != 0) row += m;
+    }
+    const std::size_t end = row.find_last_not_of(U' ');
+    row.resize(end == std::u32string::npos ? 0 : end + 1);
+    for (char32_t ch : row) xConvert::AppendUtf8(out, ch);
+    out += '\n';
+    if (withAttributes) {
+      char hex[3];
+      for (int c = 1; c <= kColumns; ++c) {
+        std::snprintf(hex, sizeof hex, "%02X", CellAt(c, r)->attr);
+        out += hex;
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+int TextCells(std::string_view text) {
+  int cells = 0;
+  for (char32_t ch : xConvert::DecodeDisplayText(text)) cells += console::CellWidth(ch);
+  return cells;
+}
+
+std::string CutToCells(std::string_view text, int cells) {
+  std::size_t i = 0;
+  int used = 0;
+  while (i < text.size()) {
+    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
+    const std::u32string ch = xConvert::DecodeDisplayText(text.substr(i, len));
+    const int width = ch.size() == 1 ? console::CellWidth(ch[0]) : 1;
+    if (used + width > cells) break;
+    used += width;
+    i += len;
+  }
+  return std::string(text.substr(0, i));
+}
+
+namespace {
+
+// The library error report stands on the user's screen: a full-screen view is
+// left first, then the line goes to the last row, whatever window was set.
+void ShowLibraryError(const std::string& line) {
+  EndFullScreen();
+  SetConsoleWindow(1, 1, 80, ScreenRows());
+  PlaceCursor(1, ScreenRows());
+  SetColours(LightGrey, Black);
+  WriteLineEnd();
+  WriteText(line);
+  WriteLineEnd();
+}
+
+// Installed before main, so a report finds the screen from the first line on;
+// it lives with the model, which every user of the screen links.
+[[maybe_unused]] const bool kLibraryErrorsShown = (xError::SetReportHook(&ShowLibraryError), true);
+
+}  // namespace
+
+}  // namespace xCrt

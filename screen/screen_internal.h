@@ -1,0 +1,75 @@
+// What the parts of the screen model share: the one model, its cell
+// geometry and the steps that write characters into cells. Only the
+// screen_*.cpp files include this header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/screen.h"
+
+namespace xCrt::detail {
+
+namespace console = platform::console;
+
+constexpr int kColumns = 80;
+constexpr int kMaxRows = 200;
+using console::kWideTail;
+// Logical to physical colour numbers: the identity, but every colour passes it.
+constexpr std::array<std::uint8_t, 16> kColourTable{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr std::uint8_t kShadowColour = kColourTable[8];
+
+struct Model {
+  int rows = 0;
+  // The rows form a ring: screen row 1 is stored at row `base`, so a scroll of
+  // the whole screen moves no cells. Cells() puts them back in order.
+  std::vector<Cell> cells;
+  int base = 0;
+  Rect window;
+  int x = 1;  // cursor, relative to the window
+  int y = 1;
+  std::uint8_t attr = 7;
+  char32_t fillChar = U' ';
+  std::uint8_t fillFg = 7;
+  std::uint8_t fillBg = 0;
+  std::u32string topText;
+  std::uint8_t topFg = 7, topBg = 0;
+  std::u32string bottomText;
+  std::uint8_t bottomFg = 7, bottomBg = 0;
+  bool fullScreen = false;
+  bool cursorVisible = true;
+  int generation = 0;   // counts the changes of size
+};
+
+extern Model M;
+
+void EnsureModel();
+std::uint8_t TableEntry(int n);
+int Width();
+int Height();
+Cell* CellAt(int col, int row);
+// Screen row 1 back at the front of the cells.
+void Unwind();
+// Line-mode output is mirrored; a full-screen view is shown by Present instead.
+bool Mirrored();
+// A change to part of a row may split a double-width character at its edge:
+// a half without its other half becomes a blank.
+void MendRow(int row);
+void AddMark(Cell& base, char32_t mark);
+// Writes one character at (col, row) by its width and returns the cells it
+// took: two for a double-width character (a blank when the row ends at
+// `lastCol` before its right half), none for a combining character, which
+// joins `prev`, the cell of the character written before it.
+int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev);
+void BlankRow(int row, int fromCol, int toCol);
+void CopyRow(int fromRow, int toRow);
+// Direct output: consecutive cells from (x, y) of the window, running on into
+// the next row as the PC's video memory does; nothing outside the screen.
+// A double-width character takes two cells, a combining one none.
+void PutCells(int x, int y, const std::u32string& chars, const std::vector<std::uint8_t>& attrs);
+void PutUniform(int x, int y, const std::u32string& chars, std::uint8_t attr);
+
+}  // namespace xCrt::detail

@@ -1,0 +1,285 @@
+// The writers: console output as a teletype confined to the console window,
+// mirrored character by character to the console sink, the marked writers
+// and direct output into cells.
+#include <string>
+#include <vector>
+
+#include "screen/screen_internal.h"
+#include "support/cp437.h"
+
+namespace xCrt {
+
+using namespace detail;
+
+namespace {
+
+void ScrollUp() {
+  if (M.window.left == 1 && M.window.right == kColumns && M.window.top == 1 && M.window.bottom == M.rows) {
+    // The old top row becomes the new bottom row.
+    M.base = M.base + 1 == M.rows ? 0 : M.base + 1;
+    BlankRow(M.rows, 1, kColumns);
+    return;
+  }
+  for (int r = M.window.top; r < M.window.bottom; ++r) CopyRow(r + 1, r);
+  BlankRow(M.window.bottom, M.window.left, M.window.right);
+}
+
+void NextLine() {
+  if (M.y < Height()) {
+    ++M.y;
+  } else {
+    ScrollUp();
+  }
+}
+
+// One character of console output: the controls act, everything else takes a cell.
+void TeletypePut(char32_t ch, bool mirror) {
+  switch (ch) {
+    case 7:
+      if (mirror) console::TtyBell();
+      return;
+    case 8:
+      if (M.x > 1) {
+        --M.x;
+        if (mirror) console::TtyBackspace();
+      }
+      return;
+    case 10:
+      NextLine();
+      if (mirror) console::TtyLineFeed();
+      return;
+    case 13:
+      M.x = 1;
+      if (mirror) console::TtyCarriageReturn();
+      return;
+    default:
+      break;
+  }
+  const int col = M.window.left + M.x - 1;
+  const int row = M.window.top + M.y - 1;
+  int width = console::CellWidth(ch);
+  if (width == 0) {
+    // A combining character joins the character before it on the line.
+    Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
+    if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
+    if (before == nullptr) return;
+    AddMark(*before, ch);
+    if (mirror) console::TtyPut(ch, M.attr);
+    return;
+  }
+  if (width == 2 && Width() < 2) {
+    ch = U' ';
+    width = 1;
+  }
+  if (width == 2 && M.x == Width()) {
+    // The right half would not fit: the edge stays blank and the character starts the next line.
+    TeletypePut(U' ', mirror);
+    TeletypePut(ch, mirror);
+    return;
+  }
+  Cell* prev = nullptr;
+  WriteChar(col, row, M.window.right, ch, M.attr, prev);
+  if (mirror) console::TtyPut(ch, M.attr);
+  M.x += width;
+  if (M.x > Width()) {
+    M.x = 1;
+    NextLine();
+    if (mirror) console::TtyWrap();
+  }
+}
+
+void TeletypeWrite(std::string_view text, bool mirror) {
+  for (char32_t ch : xConvert::DecodeDisplayText(text, true)) TeletypePut(ch, mirror);
+}
+
+void FlushIfMirrored() {
+  if (Mirrored()) console::TtyFlush();
+}
+
+bool ValidPosition(int x, int y) { return x >= 1 && x <= Width() && y >= 1 && y <= Height(); }
+
+// The terminal cursor follows by relative moves: its absolute row is unknown,
+// but it stands beside the same recent lines as the model's cursor.
+void MoveCursor(int x, int y, bool mirror) {
+  if (!ValidPosition(x, y)) return;
+  if (mirror && (x != M.x || y != M.y)) {
+    if (y < M.y) console::TtyCursorUp(M.y - y);
+    if (y > M.y) console::TtyCursorDown(y - M.y);
+    console::TtyCursorToColumn(M.window.left + x - 1);
+  }
+  M.x = x;
+  M.y = y;
+}
+
+bool IsMark(char32_t c) { return c == U'&' || c == U'$' || c == U'%' || c == U'#'; }
+
+}  // namespace
+
+void WriteText(std::string_view text) {
+  EnsureModel();
+  TeletypeWrite(text, Mirrored());
+  FlushIfMirrored();
+}
+
+void WriteLineEnd() { WriteText("\r\n"); }
+
+void WriteGlyphLine(std::string_view text) {
+  EnsureModel();
+  for (char32_t ch : xConvert::DecodeDisplayText(text)) TeletypePut(ch, Mirrored());
+  TeletypeWrite("\r\n", Mirrored());
+  FlushIfMirrored();
+}
+
+void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
+  EnsureModel();
+  const bool mirror = Mirrored();
+  SetColours(fg, bg);
+  const std::u32string chars = xConvert::DecodeDisplayText(text, true);
+  bool oneShot = false;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    // A doubled mark prints itself; its first half has switched already.
+    if (IsMark(c) && !(i > 0 && chars[i - 1] == c)) {
+      switch (c) {
+        case U'&': SetColours(bg, fg); break;
+        case U'$': SetColours(hiFg, bg); break;
+        case U'%': SetColours(fg, bg); break;
+        default:
+          SetColours(hiFg, bg);
+          oneShot = true;
+          break;
+      }
+      continue;
+    }
+    TeletypePut(c, mirror);
+    if (oneShot) {
+      SetColours(fg, bg);
+      oneShot = false;
+    }
+  }
+  FlushIfMirrored();
+}
+
+void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text) {
+  WriteMarked(fg, bg, hiFg, text);
+  WriteLineEnd();
+}
+
+void WriteTextAt(int x, int y, std::string_view text) {
+  EnsureModel();
+  MoveCursor(x, y, Mirrored());
+  TeletypeWrite(text, Mirrored());
+  FlushIfMirrored();
+}
+
+void RestartLine() {
+  EnsureModel();
+  BlankRow(M.window.top + M.y - 1, M.window.left, M.window.right);
+  M.x = 1;
+  if (Mirrored()) console::TtyRestartLine();
+  FlushIfMirrored();
+}
+
+void DrawTextAt(int x, int y, std::string_view text) {
+  EnsureModel();
+  // Plain output cannot move back over a line, so a drawing stays in the model.
+  const bool mirror = Mirrored() && console::Kind() == console::Sink::Terminal;
+  MoveCursor(x, y, mirror);
+  TeletypeWrite(text, mirror);
+  FlushIfMirrored();
+}
+
+void SetConsoleWindow(int left, int top, int right, int bottom) {
+  EnsureModel();
+  if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom || bottom > M.rows) return;
+  M.window = Rect{left, top, right, bottom};
+  M.x = 1;
+  M.y = 1;
+}
+
+Rect ConsoleWindow() {
+  EnsureModel();
+  return M.window;
+}
+
+void GotoXY(int x, int y) {
+  EnsureModel();
+  MoveCursor(x, y, Mirrored());
+  FlushIfMirrored();
+}
+
+void PlaceCursor(int x, int y) {
+  EnsureModel();
+  MoveCursor(x, y, false);
+}
+
+int WhereX() {
+  EnsureModel();
+  return M.x;
+}
+
+int WhereY() {
+  EnsureModel();
+  return M.y;
+}
+
+void ClearConsole() {
+  EnsureModel();
+  for (int r = M.window.top; r <= M.window.bottom; ++r) BlankRow(r, M.window.left, M.window.right);
+  M.x = 1;
+  M.y = 1;
+}
+
+void ClearToEndOfLine() {
+  EnsureModel();
+  BlankRow(M.window.top + M.y - 1, M.window.left + M.x - 1, M.window.right);
+  if (Mirrored()) console::TtyClearToEndOfLine();
+  FlushIfMirrored();
+}
+
+void InsertLine() {
+  EnsureModel();
+  const int row = M.window.top + M.y - 1;
+  for (int r = M.window.bottom; r > row; --r) CopyRow(r - 1, r);
+  BlankRow(row, M.window.left, M.window.right);
+}
+
+void DeleteLine() {
+  EnsureModel();
+  const int row = M.window.top + M.y - 1;
+  for (int r = row; r < M.window.bottom; ++r) CopyRow(r + 1, r);
+  BlankRow(M.window.bottom, M.window.left, M.window.right);
+}
+
+void PutText(int x, int y, int fg, int bg, std::string_view text) {
+  EnsureModel();
+  PutUniform(x, y, xConvert::DecodeDisplayText(text), DirectAttribute(fg, bg));
+}
+
+void PutMarked(int x, int y, int fg, int bg, int hiFg, std::string_view text) {
+  EnsureModel();
+  const int nFg = TableEntry(fg), nBg = TableEntry(bg), hFg = TableEntry(hiFg);
+  int curFg = nFg, curBg = nBg;
+  bool oneShot = false;
+  std::u32string chars;
+  std::vector<std::uint8_t> attrs;
+  for (char32_t c : xConvert::DecodeDisplayText(text)) {
+    switch (c) {
+      case U'&': curFg = nBg; curBg = nFg; continue;
+      case U'$': curFg = hFg; curBg = nBg; continue;
+      case U'%': curFg = nFg; curBg = nBg; continue;
+      case U'#': curFg = hFg; curBg = nBg; oneShot = true; continue;
+      default: break;
+    }
+    chars += c;
+    attrs.push_back(static_cast<std::uint8_t>((curFg + 16 * curBg) & 0xFF));
+    if (oneShot) {
+      curFg = nFg;
+      curBg = nBg;
+      oneShot = false;
+    }
+  }
+  PutCells(x, y, chars, attrs);
+}
+
+}  // namespace xCrt

@@ -1,0 +1,136 @@
+// The marks inside item texts: "~" and its kin colour the part between a
+// pair of them; a mark takes no cell, so it widens the cut of the line.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "screen/screen.h"
+#include "support/cp437.h"
+#include "ui/selectbox_internal.h"
+
+namespace xSBox::detail {
+namespace {
+
+// Marks inside item texts; code 2 only widens the cut.
+constexpr unsigned char kMarkTilde = '~';
+constexpr unsigned char kMarkCaret = '^';
+constexpr unsigned char kMarkInverse = 168;
+constexpr unsigned char kMarkDegree = 248;
+constexpr unsigned char kMarkWide = 2;
+
+// One display character per entry (a UTF-8 sequence or a single byte), so
+// that a mark is never part of a sequence.
+std::vector<std::string> SplitCells(const std::string& text) {
+  std::vector<std::string> cells;
+  cells.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
+    cells.push_back(text.substr(i, len));
+    i += len;
+  }
+  return cells;
+}
+
+bool IsCell(const std::string& cell, unsigned char c) {
+  return cell.size() == 1 && static_cast<unsigned char>(cell[0]) == c;
+}
+
+bool IsLineMark(const std::string& cell) {
+  return IsCell(cell, kMarkTilde) || IsCell(cell, kMarkCaret) || IsCell(cell, kMarkInverse) ||
+         IsCell(cell, kMarkDegree);
+}
+
+std::size_t FindCell(const std::vector<std::string>& cells, unsigned char mark, std::size_t from) {
+  for (std::size_t i = from; i < cells.size(); ++i)
+    if (IsCell(cells[i], mark)) return i;
+  return std::string::npos;
+}
+
+std::string JoinCells(const std::vector<std::string>& cells, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < cells.size(); ++i) s += cells[i];
+  return s;
+}
+
+// Of the marks still in the rest of the text, the one that comes last in the
+// order 168, ~, ^, 248; 0 when none is left.
+unsigned char NextPairMark(const std::vector<std::string>& cells, std::size_t from) {
+  for (unsigned char m : {kMarkDegree, kMarkCaret, kMarkTilde, kMarkInverse})
+    if (FindCell(cells, m, from) != std::string::npos) return m;
+  return 0;
+}
+
+ColourPair MarkColours(unsigned char mark, ColourPair normal) {
+  switch (mark) {
+    case kMarkTilde: return {box.markFg, normal.bg};
+    case kMarkInverse: return {normal.bg, normal.fg};
+    case kMarkCaret: return box.caret;
+    default: return box.degree;
+  }
+}
+
+}  // namespace
+
+void DrawItemLine(int row, ColourPair colours, const std::vector<std::string>& cells) {
+  const auto markAt = std::find_if(cells.begin(), cells.end(), IsLineMark);
+  if (markAt == cells.end()) {
+    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()));
+    return;
+  }
+  if (box.plainLines != 0) {
+    xCrt::PutText(1, row, colours.fg, colours.bg, JoinCells(cells, 0, cells.size()) + " ");
+    return;
+  }
+  // Each segment is followed by a blank that the next segment overwrites;
+  // the marks themselves take no cell.
+  int col = 1;
+  auto segment = [&](std::size_t from, std::size_t to, ColourPair c) {
+    to = std::min(to, cells.size());
+    const std::string text = JoinCells(cells, from, to);
+    xCrt::PutText(col, row, c.fg, c.bg, text + " ");
+    col += xCrt::TextCells(text);
+  };
+  unsigned char mark = static_cast<unsigned char>((*markAt)[0]);
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = mark ? FindCell(cells, mark, pos) : std::string::npos;
+    segment(pos, open, colours);
+    if (open == std::string::npos) break;
+    const std::size_t close = FindCell(cells, mark, open + 1);
+    segment(open + 1, close, MarkColours(mark, colours));
+    if (close == std::string::npos) break;
+    pos = close + 1;
+    mark = NextPairMark(cells, pos);
+  }
+}
+
+// The item text cut to the line width. Marks take no cell when they are
+// interpreted, so they widen the cut; shown as plain text they are ordinary
+// characters and the cut stays inside the line.
+std::vector<std::string> CutItemText(const Run& r, std::int64_t item) {
+  std::vector<std::string> cells = SplitCells((*r.itemText)(static_cast<std::int32_t>(item)));
+  int width = r.lineWidth;
+  if (box.plainLines == 0) {
+    width += static_cast<int>(std::count_if(cells.begin(), cells.end(), [](const std::string& c) {
+      return IsLineMark(c) || IsCell(c, kMarkWide);
+    }));
+  }
+  width = std::max(0, width);
+  // Characters take the cells of their width.
+  int used = 0;
+  std::size_t keep = 0;
+  for (; keep < cells.size(); ++keep) {
+    const int w = xCrt::TextCells(cells[keep]);
+    if (used + w > width) break;
+    used += w;
+  }
+  if (keep < cells.size()) {
+    cells.resize(keep);
+    // A double-width character that no longer fits leaves blanks, not old text.
+    if (used < width) cells.push_back(std::string(static_cast<std::size_t>(width - used), ' '));
+  }
+  return cells;
+}
+
+}  // namespace xSBox::detail
