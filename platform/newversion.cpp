@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -223,58 +221,13 @@ std::string NewVersion::LinkUnnamed() {
   RunTimeError(kAccessDenied, "create", dir_);
 }
 
-namespace {
-
-// Below this size the old file's cached pages are few enough to be let go
-// with the file itself.
-constexpr off_t kDropCacheFrom = 8 * 1024 * 1024;
-
-// Lets the kernel drop the cached pages of the file about to be replaced
-// while the new one is flushed: that work would otherwise wait until the
-// old file is freed, after the flush. Only a file with this one name is
-// meant; its pages serve nobody once the rename has happened. A failure
-// here costs only the overlap, never the commit.
-class OldPagesDropper {
- public:
-  explicit OldPagesDropper(const std::string& target) {
-    const int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < kDropCacheFrom) {
-      close(fd);
-      return;
-    }
-    try {
-      worker_ = std::thread([fd] {
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        close(fd);
-      });
-    } catch (const std::system_error&) {
-      close(fd);
-    }
-  }
-  ~OldPagesDropper() {
-    if (worker_.joinable()) worker_.join();
-  }
-  OldPagesDropper(const OldPagesDropper&) = delete;
-  OldPagesDropper& operator=(const OldPagesDropper&) = delete;
-
- private:
-  std::thread worker_;
-};
-
-}  // namespace
-
 void NewVersion::Commit() {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
   if (inPlace_) {
     CommitInPlace();
     return;
   }
-  {
-    const OldPagesDropper dropper(target_);
-    if (!SyncFd(fd_)) RunTimeError(DosErrorFromErrno(errno, true), "fsync", target_);
-  }
+  if (!SyncFd(fd_)) RunTimeError(DosErrorFromErrno(errno, true), "fsync", target_);
   // From the name to the rename, an interrupt or a timeout's signal waits, so
   // only a kill that cannot be caught can leave the name behind.
   const SignalsHeld held;

@@ -41,9 +41,8 @@ TEST_F(HostTest, ReplaceKeepsPermissionBitsAndLeavesNoWorkFile) {
   EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
 }
 
-// A large file's cached pages are let go while the new version is flushed;
-// somebody still reading the old file must get all of its bytes, and a file
-// with a second name keeps that name's content.
+// Somebody still reading a large old file gets all of its bytes after the
+// replace, and a file with a second name keeps that name's content.
 TEST_F(HostTest, ReplacedLargeFileStaysWholeForItsReaders) {
   std::string oldBytes, newBytes;
   for (int i = 0; oldBytes.size() < 9u * 1024 * 1024; ++i) {
