@@ -88,6 +88,28 @@ const std::array<OptionRule, 18> kOptions = {{
     {"/L", true, true, false, Log},
 }};
 
+// How the run writes, read before every other option of the call line, so
+// that nothing (the log of /L) is written before the run knows it is a dry run.
+const std::array<OptionRule, 2> kRunModes = {{
+    {"/N", false, true, false, [](int, const std::string&) { run::Options.dryRun = true; }},
+    {"/DIFF", false, true, false, [](int, const std::string&) { run::Options.showDiff = true; }},
+}};
+
+template <std::size_t N>
+void ApplyRules(const std::array<OptionRule, N>& rules, Scan scan, int first) {
+  for (int i = first; i <= run::kTokenCount; ++i) {
+    const std::string& token = run::Token(i);
+    if (token.empty()) continue;
+    const std::string upper = xConvert::UpperCase(token);
+    for (const OptionRule& rule : rules) {
+      if (!(scan == Scan::kCallLine ? rule.callLine : rule.inCommand)) continue;
+      if (rule.prefix ? upper.compare(0, 2, rule.token) != 0 : upper != rule.token) continue;
+      rule.apply(i, token);   // as typed: /M, /W and /L read the rest of it
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 std::int32_t OptionNumber(const std::string& token) {
@@ -95,17 +117,8 @@ std::int32_t OptionNumber(const std::string& token) {
 }
 
 void ScanOptions(Scan scan, int first) {
-  for (int i = first; i <= run::kTokenCount; ++i) {
-    const std::string& token = run::Token(i);
-    if (token.empty()) continue;
-    const std::string upper = xConvert::UpperCase(token);
-    for (const OptionRule& rule : kOptions) {
-      if (!(scan == Scan::kCallLine ? rule.callLine : rule.inCommand)) continue;
-      if (rule.prefix ? upper.compare(0, 2, rule.token) != 0 : upper != rule.token) continue;
-      rule.apply(i, token);   // as typed: /M, /W and /L read the rest of it
-      break;
-    }
-  }
+  if (scan == Scan::kCallLine) ApplyRules(kRunModes, scan, first);
+  ApplyRules(kOptions, scan, first);
 }
 
 }  // namespace driver

@@ -24,6 +24,8 @@ struct RunOptions {
   bool noErrorBeep = false;          // /T
   bool extendAfterSeparator = false; // /V
   bool netCfgMode = false;           // /NETCFG
+  bool dryRun = false;               // /N: everything as usual, but no file is written
+  bool showDiff = false;             // /DIFF: a unified diff of every change on standard output
   std::int32_t maxActions = kNoActionLimit;  // /M
   // /W: one character each, a byte or a UTF-8 character; the byte 0 is none.
   std::string wildcardFirst = "#";   // stands for one character

@@ -42,6 +42,8 @@ TEST_F(OptionScanTest, EachOptionIsReadByItsScansOnly) {
       {"/T", [] { return run::Options.noErrorBeep; }, true, true},
       {"/V", [] { return run::Options.extendAfterSeparator; }, true, true},
       {"/m7", [] { return run::Options.maxActions == 7; }, true, true},
+      {"/n", [] { return run::Options.dryRun; }, true, false},
+      {"/Diff", [] { return run::Options.showDiff; }, true, false},
   };
   for (const auto& c : cases) {
     for (const driver::Scan scan : {driver::Scan::kCallLine, driver::Scan::kCommand}) {
