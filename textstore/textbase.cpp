@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +18,6 @@
 
 #include "platform/errors.h"
 #include "support/dos.h"
-#include "support/workers.h"
 #include "support/xerror.h"
 
 namespace xText {
@@ -38,12 +36,6 @@ constexpr std::uint64_t kMappedAtMost = 64 * 1024 * 1024;
 // Other files beyond the window are scanned through mappings of this size,
 // one at a time, so the memory a scan takes does not grow with the file.
 constexpr std::uint64_t kMappedPiece = 1024 * 1024;
-// Files from this size on are scanned by several threads, a round of parts
-// at a time, each part by one thread; the build then takes in the parts'
-// findings in order. Memory stays that of one round.
-constexpr std::uint64_t kParallelScanFrom = 4 * 1024 * 1024;
-constexpr std::size_t kScanPart = 256 * 1024;
-constexpr unsigned kScanThreadsAtMost = 4;
 // At most this many bytes of bracket lines are held from the scan.
 constexpr std::size_t kHeldTextAtMost = 1024 * 1024;
 // Index records are cached in blocks of this many, and written in blocks of
@@ -59,12 +51,6 @@ const std::string kBom = "\xEF\xBB\xBF";
 const std::string kLf = "\n";
 const std::string kCrLf = "\r\n";
 
-struct ParallelScan {
-  std::uint64_t from = kParallelScanFrom;
-  std::size_t part = kScanPart;
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kScanThreadsAtMost);
-};
-
 struct TextBaseState {
   std::string textName;
   std::string indexName;
@@ -78,7 +64,6 @@ struct TextBaseState {
   // in order (a long line may pass several at once).
   std::int64_t recordSpan = kRecordSpan;
   std::vector<std::int64_t> wrapRecords;
-  ParallelScan parallelScan;
   std::string lineEnd = "\n";
   std::string byteOrderMark;
   bool hasCtrlZ = false;           // whether any byte of the file is a Ctrl-Z
@@ -449,9 +434,6 @@ void SetMemoryIndex(bool memory) { state.memoryMode = memory; }
 
 void SetIndexRecordSpanForTests(std::int64_t span) { state.recordSpan = span; }
 
-void SetParallelScanForTests(std::uint64_t fromSize, std::size_t partSize, unsigned threads) {
-  state.parallelScan = {fromSize, partSize, threads};
-}
 
 bool UsesDiskIndex() { return !state.memoryMode; }
 
@@ -475,7 +457,6 @@ class Scanner {
   }
 
   void Block(const char* block, std::size_t size) {
-    RecordPendingParts();
     if (size == 0) return;
     if (!started_) Start(block, size);
     block_ = block;
@@ -496,40 +477,8 @@ class Scanner {
     blockStart_ += static_cast<std::int64_t>(size);
   }
 
-  // A mapped round of the file, cut into parts of partSize bytes that the
-  // workers scan side by side while the line starts of the round before are
-  // recorded; this round's findings are then taken in order, its line starts
-  // recorded with the next round or block, or at the end.
-  void Parts(const char* round, std::size_t size, std::size_t partSize, xWork::WorkerGroup& workers) {
-    if (size == 0) return;
-    if (!started_) Start(round, size);
-    const std::size_t count = (size + partSize - 1) / partSize;
-    std::vector<PartScan>& scans = parts_[scanning_];
-    if (!scans.empty() && scans.front().room != partSize) scans.clear();
-    while (scans.size() < count) scans.emplace_back(partSize);
-    const bool brackets = bracketsWanted_ != 0;
-    const std::function<void(std::size_t)> task = [&](std::size_t i) {
-      ScanPart(round + i * partSize, std::min(partSize, size - i * partSize), brackets, scans[i]);
-    };
-    {
-      // The workers are done before anything (a failed write) can unwind.
-      struct Joined {
-        xWork::WorkerGroup& workers;
-        ~Joined() { workers.Wait(); }
-      } joined{workers};
-      workers.Start(count, task);
-      RecordPendingParts();
-    }
-    const std::int64_t roundStart = blockStart_;
-    for (std::size_t i = 0; i < count; ++i)
-      TakePart(scans[i], round + i * partSize, std::min(partSize, size - i * partSize), round, roundStart);
-    pendingParts_ = count;
-    scanning_ ^= 1;
-  }
-
   // Returns the number of bytes scanned.
   std::int64_t Finish() {
-    RecordPendingParts();
     if (!started_) Start("", 0);
     if (inBracketLine_) NoteBracketLine(lineEnds_ + 1);   // the last line, without a line end
     writer_.Add(blockStart_);
@@ -545,136 +494,6 @@ class Scanner {
     std::uint64_t lf = 0, bracket = 0;   // bit i: byte i of the chunk is one
     std::uint64_t ctrlZ = 0;             // non-zero when the chunk holds one
   };
-
-  // What one worker finds in a part. Lines are counted within the part: line
-  // 0 is the one the part starts in.
-  struct PartScan {
-    explicit PartScan(std::size_t partSize)
-        : room(partSize), starts(new std::uint32_t[partSize]), brackets(new std::uint32_t[kMemoryEntries + 1]) {}
-    std::size_t room;                          // the part size the buffers are made for
-    std::unique_ptr<std::uint32_t[]> starts;   // offsets in the part just behind each LF; not cleared
-    std::size_t lineEnds = 0;
-    // The lines holding a "[", one more than are kept at most: more would
-    // drop them all anyway.
-    std::unique_ptr<std::uint32_t[]> brackets;
-    std::size_t bracketLines = 0;
-    bool ctrlZ = false;
-    std::int64_t base = 0;   // the part's offset in the file, once taken in
-    std::size_t size = 0;
-  };
-
-  // Runs in a worker: touches nothing but the part and its findings, and
-  // throws nothing.
-  static void ScanPart(const char* p, std::size_t size, bool brackets, PartScan& scan) noexcept {
-    std::uint32_t* const starts = scan.starts.get();
-    std::size_t count = 0;
-    std::size_t noted = 0;
-    bool inBracketLine = false;
-    std::uint64_t ctrlZ = 0;
-    const auto chunk = [&](std::uint32_t at, Masks m) {
-      if (!brackets) m.bracket = 0;
-      if ((m.bracket | m.ctrlZ) == 0 && !inBracketLine) {
-        for (std::uint64_t lf = m.lf; lf != 0; lf &= lf - 1) starts[count++] = at + std::countr_zero(lf) + 1;
-        return;
-      }
-      ctrlZ |= m.ctrlZ;
-      for (; m.lf != 0; m.lf &= m.lf - 1) {
-        const std::uint64_t upTo = ((m.lf & (~m.lf + 1)) << 1) - 1;
-        if ((m.bracket & upTo) != 0) {
-          inBracketLine = true;
-          m.bracket &= ~upTo;
-        }
-        if (inBracketLine) {
-          if (noted <= kMemoryEntries) scan.brackets[noted++] = static_cast<std::uint32_t>(count);
-          inBracketLine = false;
-        }
-        starts[count++] = at + std::countr_zero(m.lf) + 1;
-      }
-      if (m.bracket != 0) inBracketLine = true;
-    };
-    std::size_t at = 0;
-    for (; at + kChunk <= size; at += kChunk) chunk(static_cast<std::uint32_t>(at), Classify(p + at));
-    if (at < size) {
-      char tail[kChunk] = {};
-      std::memcpy(tail, p + at, size - at);
-      chunk(static_cast<std::uint32_t>(at), Classify(tail));
-    }
-    if (inBracketLine && noted <= kMemoryEntries) scan.brackets[noted++] = static_cast<std::uint32_t>(count);
-    scan.lineEnds = count;
-    scan.bracketLines = noted;
-    scan.ctrlZ = ctrlZ != 0;
-  }
-
-  // Takes in what a worker found in the part at the scan's position, in the
-  // round mapped at `round`, which starts at roundStart in the file. A
-  // bracket line is held when the round holds all of it.
-  void TakePart(PartScan& scan, const char* part, std::size_t size, const char* round, std::int64_t roundStart) {
-    const std::int64_t base = blockStart_;
-    scan.base = base;
-    scan.size = size;
-    const std::uint32_t* const starts = scan.starts.get();
-    if (scan.ctrlZ) ctrlZSeen_ = 1;
-    if (scan.lineEnds > 0 && !haveLineEnd_) {
-      const std::size_t lf = starts[0] - 1;
-      const bool cr = lf > 0 ? part[lf - 1] == '\r' : previousWasCr_;
-      state.lineEnd = cr ? kCrLf : kLf;
-      haveLineEnd_ = true;
-    }
-    // Line k of the part holds a "[".
-    const auto take = [&](std::uint32_t k) {
-      const std::int64_t line = lineEnds_ + k + 1;
-      NoteBracketLine(line);
-      if (k >= scan.lineEnds) return;   // it runs on into the next part
-      const std::int64_t start = k == 0 ? lineStart_ : base + starts[k - 1];
-      const auto length = static_cast<std::size_t>(base + starts[k] - start);
-      if (state.bracketLinesKept && start >= roundStart && state.heldText.size() + length <= kHeldTextAtMost) {
-        state.heldLines.push_back({static_cast<std::int32_t>(line), state.heldText.size(), length});
-        state.heldText.append(round + (start - roundStart), length);
-      }
-    };
-    // The line the part starts in may hold a "[" only before the part.
-    if (inBracketLine_ && (scan.bracketLines == 0 || scan.brackets[0] != 0)) take(0);
-    for (std::size_t b = 0; b < scan.bracketLines && state.bracketLinesKept; ++b) take(scan.brackets[b]);
-    // Still in a line with a "[": the part ends in one, or lies inside one.
-    inBracketLine_ = state.bracketLinesKept &&
-                     ((scan.bracketLines > 0 && scan.brackets[scan.bracketLines - 1] == scan.lineEnds) ||
-                      (inBracketLine_ && scan.lineEnds == 0));
-    lineEnds_ += static_cast<std::int64_t>(scan.lineEnds);
-    if (scan.lineEnds > 0) lineStart_ = base + starts[scan.lineEnds - 1];
-    if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
-    previousWasCr_ = part[size - 1] == '\r';
-    state.endsWithLineEnd = part[size - 1] == '\n';
-    blockStart_ += static_cast<std::int64_t>(size);
-  }
-
-  // The line starts of the parts taken in last, for a large file straight
-  // into the pending records of the index file.
-  void RecordPendingParts() {
-    const std::vector<PartScan>& scans = parts_[scanning_ ^ 1];
-    for (std::size_t i = 0; i < pendingParts_; ++i) RecordPart(scans[i]);
-    pendingParts_ = 0;
-  }
-
-  void RecordPart(const PartScan& scan) {
-    const std::int64_t base = scan.base;
-    const std::uint32_t* const starts = scan.starts.get();
-    for (std::size_t done = 0; done < scan.lineEnds;) {
-      if (writer_.onDisk && base + static_cast<std::int64_t>(scan.size) < writer_.nextWrap) {
-        const std::size_t n = std::min(scan.lineEnds - done, kWriteBlock);
-        std::uint32_t* const out = writer_.Room(n);
-        const std::int64_t low = state.recordSpan - 1;
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint32_t>((base + starts[done + i]) & low);
-        writer_.Took(n);
-        done += n;
-      } else {
-        std::int64_t values[1024];
-        const std::size_t n = std::min(scan.lineEnds - done, std::size(values));
-        for (std::size_t i = 0; i < n; ++i) values[i] = base + starts[done + i];
-        writer_.Add(values, n, true);
-        done += n;
-      }
-    }
-  }
 
   static Masks Classify(const char* p) {
     Masks m;
@@ -787,8 +606,6 @@ class Scanner {
 
   void NoteBracketLine(std::int64_t line) {
     if (!state.bracketLinesKept) return;
-    // A line noted in one part may be noted again in the next.
-    if (!state.bracketLines.empty() && state.bracketLines.back() == line) return;
     if (state.bracketLines.size() == kMemoryEntries) {
       state.bracketLinesKept = false;
       bracketsWanted_ = 0;
@@ -811,18 +628,6 @@ class Scanner {
   bool haveLineEnd_ = false;       // the file's line end is known
   std::uint64_t bracketsWanted_ = ~std::uint64_t{0};   // 0 once bracket lines are no longer kept
   std::uint64_t ctrlZSeen_ = 0;
-  // Two sets of parts: one being scanned, one whose line starts are still
-  // to be recorded (pendingParts_ of them). Their buffers are kept from one
-  // build to the next, as the window's room is, and to the end of the
-  // process: making and freeing them cost each build (and each run, at its
-  // exit) eight megabyte-sized maps and unmaps.
-  static std::vector<PartScan>* PartRoom() {
-    static auto* const room = new std::vector<PartScan>[2];
-    return room;
-  }
-  std::vector<PartScan>* const parts_ = PartRoom();
-  int scanning_ = 0;
-  std::size_t pendingParts_ = 0;
 };
 
 // Builds the index in one scan of the text file. Returns false when a mapped
@@ -861,26 +666,7 @@ bool ScanText(bool mayMap) {
     scanner.Block(mappedText.Data(), mappedText.Size());
     state.wholeFileInWindow = true;
   } else {
-    const ParallelScan& parallel = state.parallelScan;
-    if (mayMap && size > kWindowSize && size >= parallel.from && parallel.threads > 1) {
-      const std::uint64_t granularity = xDos::MappingGranularity();
-      // The caller's thread records the line starts meanwhile.
-      xWork::WorkerGroup workers(parallel.threads);
-      const std::uint64_t round =
-          (parallel.part * std::max(1u, workers.Helpers()) + granularity - 1) / granularity * granularity;
-      // Rounds end at whole pages, so what the file may have grown by
-      // meanwhile is read on.
-      for (std::uint64_t span = 0; at + granularity <= size; at += span) {
-        span = std::min(round, (size - at) / granularity * granularity);
-        const auto visit = xDos::VisitMapped(text, at, span, [&](const char* p, std::size_t n) {
-          scanner.Parts(p, n, parallel.part, workers);
-        });
-        if (visit == xDos::MappedVisit::kShortened) return false;
-        if (visit == xDos::MappedVisit::kUnmappable) break;
-      }
-      mappedUpTo = at;
-      text.Seek(at);
-    } else if (mayMap && size > kWindowSize) {
+    if (mayMap && size > kWindowSize) {
       const std::uint64_t granularity = xDos::MappingGranularity();
       const std::uint64_t piece = (kMappedPiece + granularity - 1) / granularity * granularity;
       // The last piece ends at a whole block, so what the file may have

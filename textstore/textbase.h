@@ -36,9 +36,6 @@ bool UsesDiskIndex();
 // A record of the index file tells offsets apart within 4 GiB; tests give a
 // smaller power of two, so that what lies beyond is tried on small files.
 void SetIndexRecordSpanForTests(std::int64_t span);
-// Large files are scanned by several threads in parts; tests make the parts
-// small and let files of any size beyond the read window go this way.
-void SetParallelScanForTests(std::uint64_t fromSize, std::size_t partSize, unsigned threads);
 void BuildTextIndex();
 void OpenTextBase();
 void CloseTextBase();

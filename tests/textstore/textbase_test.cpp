@@ -219,25 +219,6 @@ std::string FillerLines(std::size_t bytes, int bracketEvery = 37, const std::str
   return text;
 }
 
-// How a large file is scanned: the plain way, through mapped pieces in turn,
-// or by threads in parts, some of an odd size so that their borders fall at
-// every place of a line, some so that a border falls at each MiB, where the
-// cases below put what crosses one.
-struct ScanWay {
-  const char* what;
-  unsigned threads;
-  std::size_t part;
-};
-constexpr ScanWay kScanWays[] = {
-    {"pieces in turn", 1, 0},
-    {"3 threads, parts of 4093 bytes", 3, 4093},
-    {"2 threads, parts of 8 KiB", 2, 8192},
-};
-
-void UseScanWay(const ScanWay& way) {
-  if (way.threads > 1) xText::SetParallelScanForTests(0, way.part, way.threads);
-}
-
 TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
   // Files beyond the read window are scanned through mapped pieces of the
   // same size: line ends, bracket lines and a CR LF across a piece's border,
@@ -260,23 +241,19 @@ TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
       {"a line longer than a piece", "head\n" + std::string(kMiB + 5000, 'y') + "[x]\n" + FillerLines(1000)},
       {"Ctrl-Z inside the pieces", FillerLines(kMiB / 2) + "a\x1A" "b\n" + FillerLines(kMiB)},
       {"two whole pieces, no final line end", FillerLines(2 * kMiB - 1) + "x"},
-      // Parts that hold nothing but line ends fill their record of line
-      // starts, also after a build with smaller parts.
+      // Chunks of nothing but line ends fill the pending records at once.
       {"a stretch of line ends only", FillerLines(kMiB) + std::string(16384, '\n') + FillerLines(4096)},
   };
   int fileNo = 0;
-  for (const ScanWay& way : kScanWays) {
-    for (const Case& c : cases) {
-      for (const bool memory : {true, false}) {
-        SCOPED_TRACE(std::string(way.what) + ": " + c.what + (memory ? ", memory index first" : ", disk index"));
-        xText::ResetTextBase();
-        xText::SetIndexFile(indexName_);
-        UseScanWay(way);
-        xText::SetMemoryIndex(memory);
-        Load(c.bytes, "large" + std::to_string(++fileNo) + ".ini");
-        ExpectLinesOfPlainScan(c.bytes);
-        xText::CloseTextBase();
-      }
+  for (const Case& c : cases) {
+    for (const bool memory : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (memory ? ", memory index first" : ", disk index"));
+      xText::ResetTextBase();
+      xText::SetIndexFile(indexName_);
+      xText::SetMemoryIndex(memory);
+      Load(c.bytes, "large" + std::to_string(++fileNo) + ".ini");
+      ExpectLinesOfPlainScan(c.bytes);
+      xText::CloseTextBase();
     }
   }
 }
@@ -284,25 +261,22 @@ TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
 TEST_F(TextBaseTest, OffsetsBeyondWhatAnIndexRecordHolds) {
   // Records keep the low bits of an offset; with a small span the files here
   // pass it many times, once by a line several spans long. The larger file
-  // goes beyond the read window, so it is scanned in pieces or parts too.
+  // goes beyond the read window, so it is scanned in mapped pieces too.
   for (const std::size_t filler : {300000, 1200000}) {
     const std::string bytes = FillerLines(filler) + std::string(20000, 'w') + "[x]\n" + FillerLines(5000) + "end";
     const PlainScan expected = ScanPlainly(bytes);
     for (const std::int64_t span : {64, 4096}) {
-      for (const ScanWay& way : kScanWays) {
-        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, span " + std::to_string(span) + ", " + way.what);
-        xText::ResetTextBase();
-        xText::SetIndexFile(indexName_);
-        UseScanWay(way);
-        xText::SetIndexRecordSpanForTests(span);
-        xText::SetMemoryIndex(false);
-        Load(bytes);
-        ExpectLinesOfPlainScan(bytes);
-        // Read backwards too, so that record blocks start at other places.
-        for (auto n = static_cast<std::int32_t>(expected.raw.size()); n >= 1; n -= 7)
-          if (xText::ReadRawLine(n) != expected.raw[n - 1]) FAIL() << "backwards, line " << n;
-        xText::CloseTextBase();
-      }
+      SCOPED_TRACE(std::to_string(bytes.size()) + " bytes, span " + std::to_string(span));
+      xText::ResetTextBase();
+      xText::SetIndexFile(indexName_);
+      xText::SetIndexRecordSpanForTests(span);
+      xText::SetMemoryIndex(false);
+      Load(bytes);
+      ExpectLinesOfPlainScan(bytes);
+      // Read backwards too, so that record blocks start at other places.
+      for (auto n = static_cast<std::int32_t>(expected.raw.size()); n >= 1; n -= 7)
+        if (xText::ReadRawLine(n) != expected.raw[n - 1]) FAIL() << "backwards, line " << n;
+      xText::CloseTextBase();
     }
   }
 }
@@ -321,24 +295,18 @@ TEST_F(TextBaseTest, FileShortenedByAnotherProgramWhileScannedGivesItsLinesAsThe
     const char* what;
     std::uint64_t cutTo;
   };
-  // Two threads with parts of half a MiB map rounds of a MiB, so a cut
-  // inside the second piece faults in the thread of its second part.
-  const ScanWay ways[] = {kScanWays[0], {"2 threads, parts of half a MiB", 2, kMiB / 2}};
-  for (const ScanWay& way : ways) {
-    for (const Case c : {Case{"inside the second piece", kMiB + kMiB / 2}, Case{"in a piece's last page", 2 * kMiB - 100},
-                         Case{"behind the pieces", 2 * kMiB + 1000}}) {
-      SCOPED_TRACE(std::string(way.what) + ": " + c.what);
-      xText::ResetTextBase();
-      xText::SetIndexFile(indexName_);
-      UseScanWay(way);
-      gCutTextTo = c.cutTo;
-      platform::SetMappedVisitHookForTests(CutTextFile);
-      xText::SetMemoryIndex(false);
-      Load(bytes);
-      platform::SetMappedVisitHookForTests(nullptr);
-      ExpectLinesOfPlainScan(bytes.substr(0, c.cutTo));
-      xText::CloseTextBase();
-    }
+  for (const Case c : {Case{"inside the second piece", kMiB + kMiB / 2}, Case{"in a piece's last page", 2 * kMiB - 100},
+                       Case{"behind the pieces", 2 * kMiB + 1000}}) {
+    SCOPED_TRACE(c.what);
+    xText::ResetTextBase();
+    xText::SetIndexFile(indexName_);
+    gCutTextTo = c.cutTo;
+    platform::SetMappedVisitHookForTests(CutTextFile);
+    xText::SetMemoryIndex(false);
+    Load(bytes);
+    platform::SetMappedVisitHookForTests(nullptr);
+    ExpectLinesOfPlainScan(bytes.substr(0, c.cutTo));
+    xText::CloseTextBase();
   }
 }
 
