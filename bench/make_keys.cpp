@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   std::FILE* f = std::fopen(argv[4], "wb");
   if (!f || sections < 1 || keys < 0 || blanks < 0) return 1;
   std::string buf;
-  char line[64];
+  char line[128];
   for (long s = 1; s <= sections; ++s) {
     std::snprintf(line, sizeof line, "[S%05ld]\n", s);
     buf += line;
