@@ -10,6 +10,7 @@
 #include "driver/commands.h"
 #include "engine/commandtable.h"
 #include "platform/console.h"
+#include "platform/scratch_dir.h"
 #include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
@@ -121,9 +122,8 @@ TEST_F(CommandsTest, EnvironmentReferencesFromTheFirstOptionTokenOn) {
 
 TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("quendal-space-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string ini = (dir / "W.INI").string();
+  const testworld::ScratchDir dir;
+  const std::string ini = dir / "W.INI";
   {
     std::ofstream f(ini, std::ios::binary);
     f << "[A]\r\nx=1\r\n";
@@ -141,7 +141,6 @@ TEST_F(CommandsTest, ExecuteRefusesWithoutEnoughFreeSpace) {
   std::ifstream f(ini, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "[A]\r\nx=1\r\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "driver/screens.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/scratch_dir.h"
 #include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
@@ -48,9 +48,6 @@ const std::vector<std::string> kClosingLines = {
 class HelpScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("quendal-help-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
     printer_ = (dir_ / "LPT1.TXT").string();
     setenv("QUENDAL_LPT1", printer_.c_str(), 1);
     unsetenv("TERM");   // the plain ANSI sequences the replay reads
@@ -62,8 +59,6 @@ class HelpScreenTest : public ::testing::Test {
   void TearDown() override {
     testworld::ReleaseConsole();
     unsetenv("QUENDAL_LPT1");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   void StartScreen(console::Sink sink, int rows = 25) {
@@ -95,7 +90,8 @@ class HelpScreenTest : public ::testing::Test {
     return s.str();
   }
 
-  std::filesystem::path dir_;
+  testworld::ScratchDir scratch_;
+  const std::filesystem::path dir_ = scratch_.path();
   std::string printer_;
   std::string output_;
 };

@@ -4,29 +4,24 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 namespace e2e {
 
-TempDir::TempDir() {
-  std::random_device rd;
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto candidate = base / ("quendal-e2e-" + std::to_string(rd()));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate;
-      break;
-    }
-  }
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "quendal-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  chmod(pattern.c_str(), 0755);   // a run as another user reaches it
+  path_ = pattern;
 }
 
 TempDir::~TempDir() {
@@ -98,37 +93,21 @@ void Drain(int outFd, int errFd, int inFd, const std::string& input, Result& r) 
   if (inFd >= 0) close(inFd);
 }
 
-// The fixed-length directory of the binary's link, removed when the test
-// process ends.
-class BinaryLink {
- public:
-  BinaryLink() {
-    char dir[] = "/tmp/quendal-bin-XXXXXX";
-    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = dir;
-    path_ = dir_ + "/quendal";
-    std::error_code ec;
-    // A hard link keeps its own name in /proc/self/exe; across file systems a
-    // copy does the same.
-    std::filesystem::create_hard_link(QUENDAL_BINARY, path_, ec);
-    if (ec) std::filesystem::copy_file(QUENDAL_BINARY, path_);
-  }
-  ~BinaryLink() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string dir_;
-  std::string path_;
-};
-
 }  // namespace
 
 const std::string& Binary() {
-  static const BinaryLink link;
-  return link.path();
+  // In /tmp whatever TMPDIR says, so that the length stays the same.
+  static const TempDir dir("/tmp");
+  static const std::string path = [] {
+    const std::string p = dir.file("quendal");
+    std::error_code ec;
+    // A hard link keeps its own name in /proc/self/exe; across file systems a
+    // copy does the same.
+    std::filesystem::create_hard_link(QUENDAL_BINARY, p, ec);
+    if (ec) std::filesystem::copy_file(QUENDAL_BINARY, p);
+    return p;
+  }();
+  return path;
 }
 
 Result Run(const TempDir& dir, const std::vector<std::string>& args,

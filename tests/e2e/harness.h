@@ -15,10 +15,11 @@ struct Result {
   std::string err;
 };
 
-// A fresh directory under the system temp directory, removed at destruction.
+// A fresh directory of a name of fixed length, by default in the system temp
+// directory, removed at destruction.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~TempDir();
   const std::filesystem::path& path() const { return path_; }
   std::string file(const std::string& name) const { return (path_ / name).string(); }

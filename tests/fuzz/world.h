@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/scratch_dir.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
 #include "support/log.h"
@@ -37,9 +38,10 @@ inline std::string& Screen() {
   return screen;
 }
 
-inline std::filesystem::path& Directory() {
-  static std::filesystem::path dir;
-  return dir;
+// Made at the first use and removed at exit.
+inline const std::filesystem::path& Directory() {
+  static const testworld::ScratchDir dir;
+  return dir.path();
 }
 
 // A file of the private directory by its full name.
@@ -48,13 +50,7 @@ inline std::string PathOf(const std::string& name) { return (Directory() / name)
 // Once per process. The working directory stays: libFuzzer reads the files
 // of its corpus directories by their names while it runs them.
 inline void Enter() {
-  std::string templ = (std::filesystem::temp_directory_path() / "quendal-fuzz-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) std::abort();
-  Directory() = templ;
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(Directory(), ec);
-  });
+  Directory();
   unsetenv("TEMP");
   setenv("TZ", "UTC", 1);
   setenv("LANG", "C", 1);

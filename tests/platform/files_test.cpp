@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,8 @@ TEST_F(HostTest, FailedFileOperationsEndTheRunWithTheDosNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::internal::CaptureStderr();
-    const int code = ExitCodeOf(c.run);
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string err;
+    const int code = ExitCodeOf(c.run, &err);
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(err, c.line + "\n");
   }
@@ -99,9 +99,7 @@ TEST_F(HostTest, WriteBeyondWhatTheFileTakesIsAnErrorNotSuccess) {
     FileSizeLimit limit(1000);  // the first write is cut short, the next fails
     platform::OutFile out;
     out.Create(name);
-    testing::internal::CaptureStderr();
     code = ExitCodeOf([&] { out.Write(data); });
-    testing::internal::GetCapturedStderr();
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(fs::file_size(name), 1000u);
@@ -135,9 +133,8 @@ TEST_F(HostTest, CopyFromTakesARangeOnTheSameAndOnAnotherFileSystem) {
   for (int i = 0; data.size() < 300000; ++i) data += "line " + std::to_string(i) + "\n";
   WriteText(P("source.bin"), data);
   std::vector<std::string> targets = {P("copy.bin")};
-  char shm[] = "/dev/shm/quendal-copy-XXXXXX";
-  const bool haveShm = fs::is_directory("/dev/shm") && mkdtemp(shm) != nullptr;
-  if (haveShm) targets.push_back(std::string(shm) + "/copy.bin");
+  std::optional<testworld::ScratchDir> shm;
+  if (access("/dev/shm", W_OK) == 0) targets.push_back(shm.emplace("/dev/shm") / "copy.bin");
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     platform::InFile in(P("source.bin"));
@@ -154,7 +151,6 @@ TEST_F(HostTest, CopyFromTakesARangeOnTheSameAndOnAnotherFileSystem) {
     EXPECT_EQ(std::string(first, 4), "line");
     EXPECT_EQ(ReadText(target), "head|" + data.substr(7, 200000) + "|" + data.substr(data.size() - 10));
   }
-  if (haveShm) fs::remove_all(shm);
 }
 
 TEST_F(HostTest, CreateExclusiveNeverTakesAnExistingNameOrLink) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/scratch_dir.h"
 
 namespace hosttest {
 
@@ -43,30 +44,23 @@ inline mode_t ModeOf(const std::string& path) {
 }
 
 // Runs f and gives the exit code it ended the run with, -1 when it returned.
-inline int ExitCodeOf(const std::function<void()>& f) {
+// What it wrote to standard error goes to *err, or nowhere.
+inline int ExitCodeOf(const std::function<void()>& f, std::string* err = nullptr) {
+  testing::internal::CaptureStderr();
+  int code = -1;
   try {
     f();
   } catch (const platform::ProgramExit& e) {
-    return e.code;
+    code = e.code;
   }
-  return -1;
+  const std::string written = testing::internal::GetCapturedStderr();
+  if (err != nullptr) *err = written;
+  return code;
 }
 
-// A fresh directory, traversable by others so a test may drop privileges in it.
+// A fresh directory for each test.
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quendal-host-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0755);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(dir_, ec))
-      if (e.is_directory() && !e.is_symlink()) chmod(e.path().c_str(), 0755);
-    fs::remove_all(dir_, ec);
-  }
   std::string P(const std::string& name) const { return dir_ + "/" + name; }
   // Entries of the directory apart from the given ones: leftovers of a replacement.
   std::vector<std::string> EntriesIn(const std::string& dir) const {
@@ -76,7 +70,8 @@ class HostTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  testworld::ScratchDir scratch_;
+  const std::string dir_ = scratch_.path().string();
 };
 
 // Sets the soft file-size limit for one scope; writes beyond it fail with

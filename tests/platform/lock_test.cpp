@@ -101,9 +101,7 @@ TEST_F(LockTest, RecordThatDoesNotFitIsTakenBackWhole) {
   int code = -1;
   {
     hosttest::FileSizeLimit limit(before.size() + 3);
-    testing::internal::CaptureStderr();
     code = hosttest::ExitCodeOf([&] { platform::AppendRecord(P("run.log"), "a record longer than three bytes\n"); });
-    testing::internal::GetCapturedStderr();
   }
   EXPECT_EQ(code, platform::kDiskWriteError);
   EXPECT_EQ(Read(P("run.log")), before);

@@ -101,9 +101,7 @@ TEST_F(HostTest, ReplaceLeavesTargetIntactWhenTheSourceCannotBeRead) {
   } cases[] = {{P("missing.tmp"), 2}, {P("nodir/x.tmp"), 3}, {P("sub"), 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(ExitCodeOf([&] { ReplaceFrom(c.source, P("app.ini")); }), c.code);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText(P("app.ini")), "keep me\n");
     EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "sub"}));
   }
@@ -115,9 +113,7 @@ TEST_F(HostTest, ReplaceThatCannotWriteTheNewFileLeavesTargetIntact) {
   int code;
   {
     FileSizeLimit limit(1000);
-    testing::internal::CaptureStderr();
     code = ExitCodeOf([&] { ReplaceFrom(P("new.tmp"), P("app.ini")); });
-    testing::internal::GetCapturedStderr();
   }
   EXPECT_EQ(code, 101);
   EXPECT_EQ(ReadText(P("app.ini")), "keep me\n");

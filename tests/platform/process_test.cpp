@@ -132,9 +132,9 @@ TEST_F(HostTest, PrinterFileIsAppendedAndFailuresAreWriteErrors) {
   for (const std::string& bad : {std::string("/dev/full"), P("nodir/lpt1.txt")}) {
     SCOPED_TRACE(bad);
     setenv("QUENDAL_LPT1", bad.c_str(), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ExitCodeOf([] { platform::PrintToLpt1("x"); }), 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Laufzeitfehler 101 bei print: " + bad + "\n");
+    std::string err;
+    EXPECT_EQ(ExitCodeOf([] { platform::PrintToLpt1("x"); }, &err), 101);
+    EXPECT_EQ(err, "Laufzeitfehler 101 bei print: " + bad + "\n");
   }
   if (oldLpt.empty())
     unsetenv("QUENDAL_LPT1");

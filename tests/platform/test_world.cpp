@@ -4,17 +4,16 @@
 #include "platform/test_world.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/scratch_dir.h"
 
 namespace testworld {
 
@@ -26,25 +25,6 @@ std::string& ConsoleBuffer() {
   static std::string buffer;
   return buffer;
 }
-
-// The world's directory, removed when the test process ends.
-class HomeDir {
- public:
-  HomeDir() {
-    char dir[] = "/tmp/quendal-world-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return;
-    chmod(dir, 0755);   // children that drop privileges still reach it
-    path_ = dir;
-  }
-  ~HomeDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class World : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
@@ -58,8 +38,9 @@ class World : public testing::EmptyTestEventListener {
 }  // namespace
 
 const std::string& Home() {
-  static const HomeDir home;
-  return home.path();
+  static const ScratchDir home;
+  static const std::string path = home.path().string();
+  return path;
 }
 
 void Pin() {

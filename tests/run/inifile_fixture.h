@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/scratch_dir.h"
 #include "platform/test_world.h"
 #include "run/runstate.h"
 #include "screen/screen.h"
@@ -36,11 +37,6 @@ class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDir_ = std::filesystem::current_path();
-    // A name of fixed length: a path shown on the screen wraps the same way
-    // in every run.
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendal-ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::filesystem::current_path(dir_);
 
     run::ResetRunState();
@@ -58,8 +54,6 @@ class IniFileTest : public ::testing::Test {
     if (xText::IsOpen()) xText::CloseTextBase();
     xText::ReleaseTextIndex();
     std::filesystem::current_path(oldDir_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -107,7 +101,8 @@ class IniFileTest : public ::testing::Test {
 
  private:
   std::filesystem::path oldDir_;
-  std::filesystem::path dir_;
+  testworld::ScratchDir scratch_;
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 }  // namespace testfix

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/console.h"
+#include "platform/scratch_dir.h"
 #include "platform/test_world.h"
 #include "run/messages.h"
 #include "run/runstate.h"
@@ -22,8 +23,6 @@ using platform::console::Sink;
 class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("quendal-msg-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     old = fs::current_path();
     fs::current_path(dir);
     Capture(Sink::Plain);
@@ -33,7 +32,6 @@ class MessagesTest : public ::testing::Test {
   void TearDown() override {
     xLog::ResetLog();
     fs::current_path(old);
-    fs::remove_all(dir);
     testworld::ReleaseConsole();
   }
   void Capture(Sink kind) {
@@ -47,7 +45,9 @@ class MessagesTest : public ::testing::Test {
     s << f.rdbuf();
     return s.str();
   }
-  fs::path dir, old;
+  testworld::ScratchDir scratch;
+  const fs::path dir = scratch.path();
+  fs::path old;
   std::string out;
 };
 

@@ -7,57 +7,23 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <string>
+
+#include "platform/host_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using hosttest::ExitCodeOf;
+using hosttest::ReadText;
+using hosttest::WriteText;
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class DosTest : public ::testing::Test {
+class DosTest : public hosttest::HostTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/quendal-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    xDos::SetFixedClock(std::nullopt);
-  }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { xDos::SetFixedClock(std::nullopt); }
+  // The same name with the DOS separator.
   std::string B(const std::string& name) const { return dir_ + "\\" + name; }
-
-  std::string dir_;
 };
-
-// Runs f and gives the exit code it ended the run with, -1 when it returned.
-int ExitCodeOf(const std::function<void()>& f) {
-  testing::internal::CaptureStderr();
-  int code = -1;
-  try {
-    f();
-  } catch (const platform::ProgramExit& e) {
-    code = e.code;
-  }
-  testing::internal::GetCapturedStderr();
-  return code;
-}
 
 TEST_F(DosTest, DirExistsIgnoresATrailingSeparatorAndWantsADirectory) {
   fs::create_directory(P("data"));
@@ -171,16 +137,21 @@ TEST_F(DosTest, DateAndTimeTextsOfAFixedClock) {
   EXPECT_EQ(xDos::LogTimeText(), "23:59:59");
 }
 
-TEST(DosTimerTest, StartsNearZeroAndNeverGoesNegativeAcrossMidnight) {
+// The run timer counts seconds on a monotonic clock: not the clock a test
+// pins for the date texts (standing still, or set back across midnight), and
+// from zero again at each start.
+TEST_F(DosTest, TheRunTimerCountsRealSecondsFromTheLastStart) {
   xDos::SetFixedClock(platform::LocalTime{2024, 3, 5, 23, 59, 59, 90, 2});
   xDos::StartTimer();
-  EXPECT_NEAR(xDos::ElapsedSeconds(), 0.0, 0.5);
-  xDos::SetFixedClock(platform::LocalTime{2024, 3, 6, 0, 0, 0, 10, 3});
-  platform::SleepMilliseconds(30);
-  const double elapsed = xDos::ElapsedSeconds();
-  xDos::SetFixedClock(std::nullopt);
-  EXPECT_GE(elapsed, 0.03);
-  EXPECT_LT(elapsed, 5.0);
+  platform::SleepMilliseconds(50);
+  xDos::SetFixedClock(platform::LocalTime{2024, 3, 5, 0, 0, 0, 10, 2});
+  const double first = xDos::ElapsedSeconds();
+  EXPECT_GE(first, 0.05);
+  EXPECT_LT(first, 5.0);   // seconds, not hundredths
+  xDos::StartTimer();
+  const double second = xDos::ElapsedSeconds();
+  EXPECT_GE(second, 0.0);
+  EXPECT_LT(second, first);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/scratch_dir.h"
 #include "screen/screen.h"
 
 namespace {
@@ -25,9 +26,6 @@ namespace fs = std::filesystem;
 class TextBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "textbase-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     indexName_ = (dir_ / "work.ndx").string();
     xText::ResetTextBase();
     xText::SetMemoryIndex(true);
@@ -37,7 +35,6 @@ class TextBaseTest : public ::testing::Test {
   void TearDown() override {
     xText::ResetTextBase();
     xText::SetIndexNameDrawer(nullptr);
-    fs::remove_all(dir_);
   }
 
   std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -60,7 +57,8 @@ class TextBaseTest : public ::testing::Test {
     xText::OpenTextBase();
   }
 
-  fs::path dir_;
+  testworld::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
   std::string indexName_;
   bool fromMemory_ = false;
   std::string held_;
