@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "support/cp437.h"
@@ -40,7 +41,7 @@ std::vector<std::string> OptionCharacters(const std::string& value) {
   const bool utf8 = xConvert::IsUtf8Text(value);
   std::vector<std::string> characters;
   for (std::size_t i = 0; i < value.size();) {
-    const std::size_t n = utf8 ? xConvert::Utf8SequenceLength(value, i) : 1;
+    const std::size_t n = utf8 ? platform::utf8::SequenceLength(value, i) : 1;
     characters.push_back(value.substr(i, n));
     i += n;
   }

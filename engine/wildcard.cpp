@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "support/cp437.h"
@@ -179,7 +180,7 @@ struct WildcardChar {
 
 bool ValidUtf8(std::string_view s, bool& multiByte) {
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = xConvert::Utf8SequenceLength(s, i);
+    const std::size_t n = platform::utf8::SequenceLength(s, i);
     if (n == 0) return false;
     if (n > 1) multiByte = true;
     i += n;
@@ -187,16 +188,12 @@ bool ValidUtf8(std::string_view s, bool& multiByte) {
   return true;
 }
 
+// Only for text that ValidUtf8 has accepted.
 std::u32string Characters(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = xConvert::Utf8SequenceLength(s, i);
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
-    char32_t c = b(0);
-    if (n == 2) c = ((c & 0x1F) << 6) | (b(1) & 0x3F);
-    if (n == 3) c = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    if (n == 4) c = ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    out += c;
+    const std::size_t n = platform::utf8::CharLength(s, i);
+    out += platform::utf8::Decode(s, i, n);
     i += n;
   }
   return out;

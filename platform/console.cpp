@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/console_internal.h"
+#include "platform/utf8.h"
 
 namespace platform::console::detail {
 
@@ -34,24 +35,6 @@ void EnsureInit() {
 bool IsTerminal() {
   EnsureInit();
   return S.sink == Sink::Terminal;
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
 }
 
 char32_t Printable(char32_t ch) {
@@ -164,7 +147,7 @@ void CaptureForTests(Sink kind, std::string* out, int rows) {
 void TtyPut(char32_t ch, std::uint8_t attr) {
   EnsureInit();
   std::string glyph;
-  AppendUtf8(glyph, Printable(ch));
+  utf8::Append(glyph, Printable(ch));
   if (S.sink == Sink::Plain) {
     Emit(glyph);
     S.lineHasText = true;

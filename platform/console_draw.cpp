@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/console_internal.h"
+#include "platform/utf8.h"
 
 namespace platform::console::detail {
 
@@ -40,9 +41,9 @@ bool WideHeadAt(const std::vector<Cell>& cells, std::size_t i, int c) {
 }
 
 void AppendGlyph(std::string& out, const Cell& cell) {
-  AppendUtf8(out, cell.ch == kWideTail ? U' ' : Printable(cell.ch));
+  utf8::Append(out, cell.ch == kWideTail ? U' ' : Printable(cell.ch));
   for (char32_t m : cell.marks)
-    if (m != 0) AppendUtf8(out, m);
+    if (m != 0) utf8::Append(out, m);
 }
 
 void DrawCells(const std::vector<Cell>& cells, int rows) {

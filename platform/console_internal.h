@@ -102,7 +102,6 @@ bool IsTerminal();
 // Output bytes as they are (text, or what Padded made of a capability).
 void Emit(std::string_view s);
 void EmitCap(const std::string& cap);
-void AppendUtf8(std::string& out, char32_t ch);
 // A character the terminal can show; controls would move its cursor.
 char32_t Printable(char32_t ch);
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 
 namespace platform::console {
 
@@ -190,22 +191,13 @@ int Cp437Letter(char32_t ch) {
 }
 
 DecodedKey DecodeUtf8(std::string_view in, bool more) {
-  const unsigned char b = static_cast<unsigned char>(in[0]);
-  std::size_t need = 0;
-  if (b >= 0xC2 && b <= 0xDF) need = 2;
-  else if (b >= 0xE0 && b <= 0xEF) need = 3;
-  else if (b >= 0xF0 && b <= 0xF4) need = 4;
-  const DecodedKey asByte{1, std::string(1, static_cast<char>(b))};
-  if (need == 0) return asByte;
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= in.size()) return more ? kNeedMore : asByte;
-    if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) return asByte;
-  }
-  char32_t ch = b & (0xFF >> (need + 1));
-  for (std::size_t i = 1; i < need; ++i) ch = (ch << 6) | (static_cast<unsigned char>(in[i]) & 0x3F);
-  const int code = Cp437Letter(ch);
-  if (code < 0) return {need, {}};  // no key of a PC keyboard
-  return {need, std::string(1, static_cast<char>(code))};
+  const DecodedKey asByte{1, std::string(1, in[0])};
+  if (utf8::IsIncomplete(in, 0)) return more ? kNeedMore : asByte;
+  const std::size_t len = utf8::SequenceLength(in, 0);
+  if (len == 0) return asByte;
+  const int code = Cp437Letter(utf8::Decode(in, 0, len));
+  if (code < 0) return {len, {}};  // no key of a PC keyboard
+  return {len, std::string(1, static_cast<char>(code))};
 }
 
 }  // namespace

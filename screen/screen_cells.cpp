@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "screen/screen_internal.h"
 #include "support/cp437.h"
 #include "support/xerror.h"
@@ -237,7 +238,7 @@ std::string DumpScreen(bool withAttributes) {
     }
     const std::size_t end = row.find_last_not_of(U' ');
     row.resize(end == std::u32string::npos ? 0 : end + 1);
-    for (char32_t ch : row) xConvert::AppendUtf8(out, ch);
+    for (char32_t ch : row) platform::utf8::Append(out, ch);
     out += '\n';
     if (withAttributes) {
       char hex[3];
@@ -261,7 +262,7 @@ std::string CutToCells(std::string_view text, int cells) {
   std::size_t i = 0;
   int used = 0;
   while (i < text.size()) {
-    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
+    const std::size_t len = platform::utf8::CharLength(text, i);
     const std::u32string ch = xConvert::DecodeDisplayText(text.substr(i, len));
     const int width = ch.size() == 1 ? console::CellWidth(ch[0]) : 1;
     if (used + width > cells) break;

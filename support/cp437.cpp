@@ -2,11 +2,13 @@
 // texts, code page 437 files and UTF-8 files all display correctly.
 #include "support/cp437.h"
 
-#include <algorithm>
 #include <array>
-#include <utility>
+
+#include "platform/utf8.h"
 
 namespace xConvert {
+
+namespace utf8 = platform::utf8;
 
 namespace {
 
@@ -46,23 +48,6 @@ constexpr std::array<char16_t, 256> kGlyph = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-using Pair = std::pair<char32_t, unsigned char>;
-
-// Glyphs sorted by code point for the reverse look-up. Byte 0 is left out:
-// a blank is byte 32.
-const std::array<Pair, 255>& ReverseTable() {
-  static const std::array<Pair, 255> table = [] {
-    std::array<Pair, 255> t{};
-    for (int b = 1; b < 256; ++b)
-      t[b - 1] = {kGlyph[b], static_cast<unsigned char>(b)};
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  return table;
-}
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 template <class Keep>
 std::u32string Decode(std::string_view text, Keep keep) {
   std::u32string out;
@@ -74,11 +59,9 @@ std::u32string Decode(std::string_view text, Keep keep) {
       ++i;
       continue;
     }
-    const std::size_t len = Utf8SequenceLength(text, i);
+    const std::size_t len = utf8::SequenceLength(text, i);
     if (len > 1) {
-      char32_t ch = b & (0xFF >> (len + 1));
-      for (std::size_t k = 1; k < len; ++k)
-        ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      const char32_t ch = utf8::Decode(text, i, len);
       // C1 control codes would act on a terminal; their bytes show as glyphs.
       if (ch >= 0xA0) {
         out.push_back(ch);
@@ -94,67 +77,12 @@ std::u32string Decode(std::string_view text, Keep keep) {
 
 }  // namespace
 
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-  if (i >= s.size()) return 0;
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    if (b == 0xE0) lo = 0xA0;  // overlong
-    if (b == 0xED) hi = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    if (b == 0xF0) lo = 0x90;  // overlong
-    if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() - i < len) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return 0;
-  return len;
-}
-
 char32_t Cp437ToUnicode(unsigned char c) { return kGlyph[c]; }
-
-int UnicodeToCp437(char32_t ch) {
-  // ASCII, including the control codes that DecodeDisplayText may keep,
-  // stands for itself.
-  if (ch < 0x80) return static_cast<int>(ch);
-  const auto& table = ReverseTable();
-  const auto it = std::lower_bound(table.begin(), table.end(), Pair{ch, 0});
-  return it != table.end() && it->first == ch ? it->second : -1;
-}
 
 std::u32string DecodeDisplayText(std::string_view text, bool keepControls) {
   return Decode(text, [keepControls](unsigned char b) {
     return keepControls && (b == 7 || b == 8 || b == 10 || b == 13);
   });
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = 0xFFFD;
-  if (ch < 0x80) {
-    out.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
 }
 
 std::string ToDisplayUtf8(std::string_view text) {
@@ -163,7 +91,7 @@ std::string ToDisplayUtf8(std::string_view text) {
   });
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  for (char32_t ch : chars) AppendUtf8(out, ch);
+  for (char32_t ch : chars) utf8::Append(out, ch);
   return out;
 }
 

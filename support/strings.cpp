@@ -1,5 +1,6 @@
 // String and number routines with the German case tables of code page 437,
 // and the same letters in their UTF-8 forms for text that is UTF-8.
+#include "platform/utf8.h"
 #include "support/strings.h"
 
 #include "support/cp437.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 
 namespace xConvert {
+
+namespace utf8 = platform::utf8;
 
 namespace {
 
@@ -65,8 +68,6 @@ bool IsUtf8CapitalUmlaut(unsigned char b) {
   return b == 0x84 || b == 0x96 || b == 0x9C;  // Ä Ö Ü
 }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 Str MapUtf8(std::string_view s, bool upper) {
   Str out(s);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -103,9 +104,9 @@ Str FoldLike(std::string_view s, bool utf8) {
 // inside a multi-byte sequence would tear it apart.
 bool OnBoundaries(std::string_view s, std::size_t pos, std::size_t len, bool utf8) {
   if (!utf8) return true;
-  if (pos < s.size() && IsContinuation(static_cast<unsigned char>(s[pos]))) return false;
+  if (pos < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[pos]))) return false;
   const std::size_t end = pos + len;
-  if (end < s.size() && IsContinuation(static_cast<unsigned char>(s[end]))) return false;
+  if (end < s.size() && utf8::IsContinuation(static_cast<unsigned char>(s[end]))) return false;
   return true;
 }
 
@@ -151,7 +152,7 @@ bool IsUtf8Text(std::string_view s) {
       ++i;
       continue;
     }
-    const std::size_t len = Utf8SequenceLength(s, i);
+    const std::size_t len = utf8::SequenceLength(s, i);
     if (len == 0) return false;
     if (len > 1) multi = true;
     i += len;
@@ -290,7 +291,7 @@ Str SearchKey(std::string_view s) {
       continue;
     }
     if (utf8) {
-      const std::size_t len = Utf8SequenceLength(t, i);
+      const std::size_t len = utf8::SequenceLength(t, i);
       if (len == 2 && b == kUtf8Lead) {
         switch (static_cast<unsigned char>(t[i + 1])) {
           case 0x84: key += "AE"; break;  // Ä

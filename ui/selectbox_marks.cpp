@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "screen/screen.h"
 #include "support/cp437.h"
 #include "ui/selectbox_internal.h"
@@ -25,7 +26,7 @@ std::vector<std::string> SplitCells(const std::string& text) {
   cells.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i));
+    const std::size_t len = platform::utf8::CharLength(text, i);
     cells.push_back(text.substr(i, len));
     i += len;
   }

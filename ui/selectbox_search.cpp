@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/utf8.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
@@ -79,10 +80,7 @@ std::string AskSearchText(Run& r) {
     if (key == "\r") break;
     if (key == "\b") {
       // The last character goes, a UTF-8 sequence as a whole.
-      std::size_t last = 0;
-      for (std::size_t i = 0; i < text.size(); i += std::max<std::size_t>(1, xConvert::Utf8SequenceLength(text, i)))
-        last = i;
-      text.erase(last);
+      text.erase(platform::utf8::LastCharStart(text));
       continue;
     }
     const auto c = static_cast<unsigned char>(key[0]);

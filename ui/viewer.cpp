@@ -10,6 +10,7 @@
 
 #include "engine/inidoc.h"
 #include "platform/console.h"
+#include "platform/utf8.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
@@ -143,7 +144,7 @@ SearchText SearchForms(const std::string& typed) {
     if (b < 0x80) {
       t.utf8 += c;
     } else {
-      xConvert::AppendUtf8(t.utf8, xConvert::Cp437ToUnicode(b));
+      platform::utf8::Append(t.utf8, xConvert::Cp437ToUnicode(b));
     }
   }
   return t;

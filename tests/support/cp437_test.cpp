@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace {
 
 using namespace xConvert;
@@ -17,7 +19,7 @@ std::u32string Decode(std::string_view s, bool keep = false) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = Utf8SequenceLength(s, i);
+    const std::size_t len = platform::utf8::SequenceLength(s, i);
     if (len == 0) return false;
     i += len;
   }
@@ -41,21 +43,14 @@ TEST(Cp437Table, GlyphsOfNotableCodes) {
   for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(Cp437ToUnicode(static_cast<unsigned char>(b)), char32_t(b));
 }
 
-TEST(Cp437Table, EveryByteHasItsOwnGlyphAndMapsBack) {
+TEST(Cp437Table, EveryByteHasItsOwnGlyph) {
   std::set<char32_t> seen;
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char32_t glyph = Cp437ToUnicode(static_cast<unsigned char>(b));
     EXPECT_TRUE(seen.insert(glyph).second) << "glyph used twice";
     EXPECT_GE(glyph, char32_t{0x20}) << "a control code would reach the terminal";
-    EXPECT_EQ(UnicodeToCp437(glyph), b);
   }
-  EXPECT_EQ(UnicodeToCp437(U' '), 0x20);  // not byte 0, which also shows blank
-  EXPECT_EQ(UnicodeToCp437(U'\a'), 7);     // kept control codes stand for themselves
-  EXPECT_EQ(UnicodeToCp437(U'\r'), 13);
-  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
-  EXPECT_EQ(UnicodeToCp437(U'Ж'), -1);
-  EXPECT_EQ(UnicodeToCp437(char32_t{0x1F600}), -1);
 }
 
 TEST(DecodeDisplayText, MixedText) {
@@ -89,23 +84,6 @@ TEST(DecodeDisplayText, ControlBytes) {
   const std::string_view text("\a\b\t\n\r\x1B", 6);
   EXPECT_EQ(Decode(text), U"•◘○◙♪←");
   EXPECT_EQ(Decode(text, true), U"\a\b○\n\r←");
-}
-
-TEST(AppendUtf8, Encodings) {
-  const std::pair<char32_t, const char*> rows[] = {
-      {U'A', "A"},
-      {U'ü', "\xC3\xBC"},
-      {U'─', "\xE2\x94\x80"},
-      {char32_t{0x1F600}, "\xF0\x9F\x98\x80"},
-      {char32_t{0xD800}, "\xEF\xBF\xBD"},    // surrogate: replacement character
-      {char32_t{0x110000}, "\xEF\xBF\xBD"},
-  };
-  for (const auto& [ch, bytes] : rows) {
-    SCOPED_TRACE(static_cast<unsigned>(ch));
-    std::string out = "x";
-    AppendUtf8(out, ch);
-    EXPECT_EQ(out, std::string("x") + bytes);
-  }
 }
 
 TEST(ToDisplayUtf8, LineEndsAndTabsStay) {

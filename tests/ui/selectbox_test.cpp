@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/test_world.h"
+#include "platform/utf8.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
@@ -38,7 +39,7 @@ std::string Repeat(const std::string& s, int n) {
 
 std::string RowText(int row, int c1, int c2) {
   std::string out;
-  for (int col = c1; col <= c2; ++col) xConvert::AppendUtf8(out, xCrt::GetCell(col, row).ch);
+  for (int col = c1; col <= c2; ++col) platform::utf8::Append(out, xCrt::GetCell(col, row).ch);
   return out;
 }
 
@@ -109,7 +110,7 @@ class SelectBoxTest : public ::testing::Test {
 
   std::string BarColumn(int visible) {
     std::string out;
-    for (int r = 1; r <= visible; ++r) xConvert::AppendUtf8(out, xCrt::GetCell(kBarColumn, kTop + r).ch);
+    for (int r = 1; r <= visible; ++r) platform::utf8::Append(out, xCrt::GetCell(kBarColumn, kTop + r).ch);
     return out;
   }
 

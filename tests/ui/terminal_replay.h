@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "support/cp437.h"
 
 namespace replay {
@@ -26,7 +27,7 @@ struct Frame {
   // Columns c1..c2 of a row as UTF-8.
   std::string Text(int row, int c1 = 1, int c2 = 80) const {
     std::string out;
-    for (int c = c1; c <= c2; ++c) xConvert::AppendUtf8(out, At(c, row).ch);
+    for (int c = c1; c <= c2; ++c) platform::utf8::Append(out, At(c, row).ch);
     return out;
   }
   // The whole frame, one line per row without trailing blanks (as xCrt::DumpScreen).
@@ -126,7 +127,7 @@ inline std::vector<Frame> FullScreenFrames(const std::string& out, int rows = 25
       }
       continue;
     }
-    const std::size_t len = std::max<std::size_t>(1, xConvert::Utf8SequenceLength(out, i));
+    const std::size_t len = platform::utf8::CharLength(out, i);
     const std::u32string ch = xConvert::DecodeDisplayText(out.substr(i, len));
     i += len;
     if (b < 0x20) continue;

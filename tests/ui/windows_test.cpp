@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/test_world.h"
+#include "platform/utf8.h"
 #include "screen/screen.h"
 #include "support/cp437.h"
 #include "ui/windows.h"
@@ -24,7 +25,7 @@ std::string Repeat(const std::string& s, int n) {
 // The characters of one screen row from column c1 to c2, in UTF-8.
 std::string RowText(int row, int c1 = 1, int c2 = 80) {
   std::string out;
-  for (int col = c1; col <= c2; ++col) xConvert::AppendUtf8(out, xCrt::GetCell(col, row).ch);
+  for (int col = c1; col <= c2; ++col) platform::utf8::Append(out, xCrt::GetCell(col, row).ch);
   return out;
 }
 
