@@ -1,7 +1,7 @@
 // The DOS services on top of the host layer.
 #include "support/dos.h"
 
-#include <cstdio>
+#include "support/strings.h"
 
 namespace xDos {
 
@@ -9,12 +9,6 @@ namespace {
 
 std::optional<platform::LocalTime> fixedClock;
 double timerStart = platform::MonotonicSeconds();
-
-std::string TwoDigits(unsigned n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02u", n % 100);
-  return buf;
-}
 
 }  // namespace
 
@@ -78,10 +72,8 @@ DateTime DateTimeFrom(const platform::LocalTime& t) {
   d.month = static_cast<std::uint16_t>(t.month);
   d.year = static_cast<std::uint16_t>(t.year);
   d.weekday = static_cast<std::uint16_t>(t.weekday);
-  char year[8];
-  std::snprintf(year, sizeof year, "%4u", static_cast<unsigned>(d.year));
-  d.dateText = TwoDigits(d.day) + "." + TwoDigits(d.month) + "." + year;
-  d.timeText = TwoDigits(d.hour) + ":" + TwoDigits(d.minute) + ":" + TwoDigits(d.second);
+  d.dateText = xConvert::ZeroPad2(d.day) + "." + xConvert::ZeroPad2(d.month) + "." + xConvert::LongToStr(d.year, 4);
+  d.timeText = xConvert::ZeroPad2(d.hour) + ":" + xConvert::ZeroPad2(d.minute) + ":" + xConvert::ZeroPad2(d.second);
   d.timeOfDay = d.hundredths + 100.0 * d.second + 6000.0 * d.minute + 360000.0 * d.hour;
   return d;
 }

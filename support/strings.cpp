@@ -1,8 +1,8 @@
 // String and number routines with the German case tables of code page 437,
 // and the same letters in their UTF-8 forms for text that is UTF-8.
-#include "platform/utf8.h"
 #include "support/strings.h"
 
+#include "platform/utf8.h"
 #include "support/cp437.h"
 
 #include <algorithm>
@@ -180,26 +180,8 @@ Str TrimLeft(std::string_view s) {
 
 Str TrimBoth(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
-Str PadLeft(std::string_view s, int width) { return RightAlign(TrimRight(s), width); }
-
-Str CenterText(std::string_view s, int width) {
-  if (width < 0 || s.size() >= static_cast<std::size_t>(width)) return Str(s);
-  const std::size_t room = static_cast<std::size_t>(width) - s.size();
-  const std::size_t before = room / 2;
-  Str out(before, ' ');
-  out.append(s);
-  out.append(room - before, ' ');
-  return out;
-}
-
 Str RepeatChar(int n, char c) {
   return Str(static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(kMaxStr))), c);
-}
-
-Str ReplaceChar(std::string_view s, char c1, char c2) {
-  Str out(s);
-  std::replace(out.begin(), out.end(), c1, c2);
-  return out;
 }
 
 Str RemoveChar(std::string_view s, char c) {
@@ -267,59 +249,6 @@ int ReplaceTextExact(Str& s, std::size_t maxLen, std::string_view search,
   return count;
 }
 
-Str SplitAt(Str& rest, char separator, std::size_t maxLen) {
-  const std::size_t p = rest.find(separator);
-  if (p == Str::npos) {
-    Str head = std::move(rest);
-    rest.clear();
-    return head;
-  }
-  Str head = rest.substr(0, p);
-  rest.erase(0, p + 1);
-  CutTo(rest, maxLen);
-  return head;
-}
-
-Str SearchKey(std::string_view s) {
-  const Str t = UpperCase(TrimRight(s));
-  const bool utf8 = IsUtf8Text(t);
-  Str key;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto b = static_cast<unsigned char>(t[i]);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z')) {
-      key += static_cast<char>(b);
-      continue;
-    }
-    if (utf8) {
-      const std::size_t len = utf8::SequenceLength(t, i);
-      if (len == 2 && b == kUtf8Lead) {
-        switch (static_cast<unsigned char>(t[i + 1])) {
-          case 0x84: key += "AE"; break;  // Ä
-          case 0x96: key += "OE"; break;  // Ö
-          case 0x9C: key += "UE"; break;  // Ü
-          case 0x9F: key += "SS"; break;  // ß
-          default: break;
-        }
-      }
-      i += len - 1;  // the whole character is taken or dropped
-      continue;
-    }
-    switch (b) {
-      case 0x8E: key += "AE"; break;
-      case 0x99: key += "OE"; break;
-      case 0x9A: key += "UE"; break;
-      case 0xE1: key += "SS"; break;
-      default: break;
-    }
-  }
-  key.resize(s.size(), ' ');
-  return key;
-}
-
-Str WordToStr(unsigned n, int width) {
-  return RightAlign(std::to_string(n & 0xFFFFu), std::min(width, 5));
-}
-
 Str LongToStr(std::int32_t n, int width) {
   return RightAlign(std::to_string(n), std::min(width, 12));
 }
@@ -330,41 +259,12 @@ Str ZeroPad2(unsigned n) {
   return s;
 }
 
-Str NumToBase(std::uint32_t n, int base) {
-  if (base < 2 || base > 16) return Str();
+Str HexText(std::uint32_t n) {
   if (n == 0) return "0";
   Str out;
-  const auto b = static_cast<std::uint32_t>(base);
-  for (; n != 0; n /= b) out.insert(out.begin(), kDigits[n % b]);
+  for (; n != 0; n /= 16) out.insert(out.begin(), kDigits[n % 16]);
   return out;
 }
-
-Str HexText(std::uint32_t n) { return NumToBase(n, 16); }
-
-Str RealToStr(double x, int width, int decimals) {
-  width = std::clamp(width, 0, 255);
-  decimals = std::clamp(decimals, 0, 30);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, x);
-  Str s(buf);
-  const std::size_t dot = s.find('.');
-  if (dot != Str::npos) {
-    const std::size_t p = dot + 1;  // 1-based position of the point
-    if (p <= static_cast<std::size_t>(width))
-      s.insert(0, static_cast<std::size_t>(width) - p + 1, ' ');
-  }
-  CutTo(s, 12);
-  return s;
-}
-
-Str PercentText(double part, double whole, int width, int decimals) {
-  Str s = RealToStr(part * 100.0 / whole, width, decimals) + "%";
-  const long blanks = static_cast<long>(width) + decimals + 2 - static_cast<long>(s.size());
-  if (blanks > 0) s.insert(0, static_cast<std::size_t>(blanks), ' ');
-  return s;
-}
-
-std::int32_t MaxLong(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
 
 std::int32_t StrToLong(std::string_view s) {
   std::size_t i = 0;
@@ -388,10 +288,6 @@ std::int32_t StrToLong(std::string_view s) {
   auto bits = static_cast<std::uint32_t>(value);
   if (negative) bits = 0u - bits;
   return static_cast<std::int32_t>(bits);
-}
-
-std::uint8_t StrToByte(std::string_view s) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(StrToLong(s)) & 0xFFu);
 }
 
 std::int16_t StrToInt(std::string_view s) {

@@ -27,12 +27,9 @@ bool IsUtf8Text(std::string_view s);
 Str TrimRight(std::string_view s);
 Str TrimLeft(std::string_view s);   // an all-blank string comes back unchanged
 Str TrimBoth(std::string_view s);   // TrimLeft(TrimRight(s))
-Str PadLeft(std::string_view s, int width);
-Str CenterText(std::string_view s, int width);
 Str RepeatChar(int n, char c);     // 0 to 255 copies
 
 // Characters and texts.
-Str ReplaceChar(std::string_view s, char c1, char c2);
 Str RemoveChar(std::string_view s, char c);
 int CountChar(std::string_view s, char c);
 // The searches below fold the search text in the encoding of s, and in UTF-8
@@ -45,19 +42,11 @@ int ReplaceText(Str& s, std::size_t maxLen, std::string_view search,
 // Replace occurrences of the upper-cased search text in s as stored.
 int ReplaceTextExact(Str& s, std::size_t maxLen, std::string_view search,
                      std::string_view replacement, int limit);
-Str SplitAt(Str& rest, char separator, std::size_t maxLen);
-Str SearchKey(std::string_view s);
 
 // Numbers.
-Str WordToStr(unsigned n, int width);
 Str LongToStr(std::int32_t n, int width);
 Str ZeroPad2(unsigned n);
-Str NumToBase(std::uint32_t n, int base);
 Str HexText(std::uint32_t n);
-Str RealToStr(double x, int width, int decimals);
-Str PercentText(double part, double whole, int width, int decimals);
-std::int32_t MaxLong(std::int32_t a, std::int32_t b);
-std::uint8_t StrToByte(std::string_view s);
 std::int16_t StrToInt(std::string_view s);
 std::int32_t StrToLong(std::string_view s);
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "screen/screen.h"
 #include "support/cp437.h"
+#include "support/strings.h"
 #include "support/xerror.h"
 
 namespace xWin {
@@ -70,12 +70,6 @@ struct Registry {
 
 Registry registry;
 
-std::string RightAligned(int n, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%*d", width, n);
-  return buf;
-}
-
 bool IsBlank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -107,7 +101,7 @@ void FullScreenWindow() {
 
 WindowRecord& Existing(int n, const char* operation) {
   if (n < 1 || n > registry.count) {
-    xError::XError(xError::kWin, std::string(operation) + " Win " + RightAligned(n, 3) + " nicht vorhanden");
+    xError::XError(xError::kWin, std::string(operation) + " Win " + xConvert::LongToStr(n, 3) + " nicht vorhanden");
   }
   return registry.windows[static_cast<std::size_t>(n)];
 }
@@ -115,7 +109,7 @@ WindowRecord& Existing(int n, const char* operation) {
 // The byte of a field; nullptr for an unknown code.
 std::uint8_t* Field(int code, int n, const char* operation) {
   if (n < 0 || n > kMaxWindows) {
-    xError::XError(xError::kWin, "xWinKoord Win " + RightAligned(n, 3) + " nicht vorhanden");
+    xError::XError(xError::kWin, "xWinKoord Win " + xConvert::LongToStr(n, 3) + " nicht vorhanden");
   }
   WindowRecord& w = registry.windows[static_cast<std::size_t>(n)];
   switch (code) {
@@ -137,7 +131,7 @@ std::uint8_t* Field(int code, int n, const char* operation) {
     case kEffectSwitch: return &registry.effectSwitch;
     default: break;
   }
-  xError::XError(xError::kWin, std::string(operation) + " Kommando " + RightAligned(code, 2) + " nicht vorhanden");
+  xError::XError(xError::kWin, std::string(operation) + " Kommando " + xConvert::LongToStr(code, 2) + " nicht vorhanden");
 }
 
 }  // namespace

@@ -128,17 +128,7 @@ TEST(Blanks, TrimRoutines) {
   }
 }
 
-TEST(Blanks, PadCenterRepeat) {
-  EXPECT_EQ(PadLeft("ab  ", 5), "   ab");
-  EXPECT_EQ(PadLeft("abc", 3), "abc");
-  EXPECT_EQ(PadLeft("abcdef  ", 3), "abcdef");  // longer: uncut, no trailing blanks
-  EXPECT_EQ(PadLeft("", 2), "  ");
-
-  EXPECT_EQ(CenterText("ab", 7), "  ab   ");
-  EXPECT_EQ(CenterText("ab", 6), "  ab  ");
-  EXPECT_EQ(CenterText("ab", 2), "ab");
-  EXPECT_EQ(CenterText("", 3), "   ");
-
+TEST(Blanks, Repeat) {
   EXPECT_EQ(RepeatChar(3, '-'), "---");
   EXPECT_EQ(RepeatChar(0, '-'), "");
   EXPECT_EQ(RepeatChar(-4, '-'), "");
@@ -152,9 +142,7 @@ TEST(Blanks, Cut255) {
 
 // ---- Characters ------------------------------------------------------------
 
-TEST(Characters, ReplaceRemoveCount) {
-  EXPECT_EQ(ReplaceChar("a,b,,c", ',', ';'), "a;b;;c");
-  EXPECT_EQ(ReplaceChar("abc", 'x', 'y'), "abc");
+TEST(Characters, RemoveCount) {
   EXPECT_EQ(RemoveChar("\"a b\"", '"'), "a b");
   EXPECT_EQ(RemoveChar("", '"'), "");
   EXPECT_EQ(CountChar("a=b=c", '='), 2);
@@ -264,63 +252,9 @@ TEST(ReplaceTextExact, Cases) {
   for (const auto& r : rows) CheckReplace(r, true);
 }
 
-// ---- SplitAt ---------------------------------------------------------------
-
-TEST(SplitAt, Cases) {
-  const struct {
-    const char* rest;
-    char sep;
-    std::size_t maxLen;
-    const char* head;
-    const char* after;
-  } rows[] = {
-      {"key=value", '=', kNoLimit, "key", "value"},
-      {"a=b=c", '=', kNoLimit, "a", "b=c"},
-      {"text=", '=', kNoLimit, "text", ""},
-      {"=x", '=', kNoLimit, "", "x"},
-      {"none", '=', kNoLimit, "none", ""},
-      {"", '=', kNoLimit, "", ""},
-      {"a=bcdef", '=', 3, "a", "bcd"},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.rest);
-    std::string rest = r.rest;
-    EXPECT_EQ(SplitAt(rest, r.sep, r.maxLen), r.head);
-    EXPECT_EQ(rest, r.after);
-  }
-}
-
-// ---- SearchKey -------------------------------------------------------------
-
-TEST(SearchKey, Cases) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"M\x81ller, A.", "MUELLERA  "},      // 10 characters in, umlaut spelled out
-      {"Mueller A", "MUELLERA "},
-      {"Stra\xE1" "e", "STRASS"},           // ß becomes SS, cut to the 6 bytes in
-      {"\x84rger", "AERGE"},
-      {"caf\x82 1", "CAF1  "},              // other accented letters dropped
-      {"ab  ", "AB  "},
-      {"", ""},
-      {"Müller, A.", "MUELLERA   "},        // UTF-8: 11 bytes in
-      {"Größe", "GROESSE"},                 // 7 bytes in
-      {"café", "CAF  "},
-  };
-  for (const auto& [in, key] : rows) {
-    SCOPED_TRACE(Hex(in));
-    EXPECT_EQ(SearchKey(in), key);
-  }
-  // Case, punctuation and spelled-out umlauts give the same key.
-  EXPECT_EQ(SearchKey("m\x94" "bel, Haus"), "MOEBELHAUS ");
-  EXPECT_EQ(SearchKey("MOEBELHAUS "), "MOEBELHAUS ");
-}
-
 // ---- Numbers ---------------------------------------------------------------
 
 TEST(Numbers, IntegerTexts) {
-  EXPECT_EQ(WordToStr(2024, 4), "2024");
-  EXPECT_EQ(WordToStr(5, 3), "  5");
-  EXPECT_EQ(WordToStr(65536 + 7, 1), "7");        // 16 bits
-  EXPECT_EQ(WordToStr(12345, 8), "12345");        // at most 5 characters, digits kept
   EXPECT_EQ(LongToStr(-42, 1), "-42");
   EXPECT_EQ(LongToStr(42, 6), "    42");
   EXPECT_EQ(LongToStr(INT32_MIN, 1), "-2147483648");
@@ -329,41 +263,12 @@ TEST(Numbers, IntegerTexts) {
   EXPECT_EQ(ZeroPad2(0), "00");
   EXPECT_EQ(ZeroPad2(12), "12");
   EXPECT_EQ(ZeroPad2(123), "123");
-  EXPECT_EQ(MaxLong(-5, 3), 3);
-  EXPECT_EQ(MaxLong(INT32_MIN, INT32_MIN + 1), INT32_MIN + 1);
 }
 
-TEST(Numbers, Bases) {
-  EXPECT_EQ(NumToBase(255, 16), "FF");
-  EXPECT_EQ(NumToBase(0, 2), "0");
-  EXPECT_EQ(NumToBase(5, 2), "101");
-  EXPECT_EQ(NumToBase(0xFFFFFFFFu, 2), std::string(32, '1'));
-  EXPECT_EQ(NumToBase(100, 7), "202");
-  EXPECT_EQ(NumToBase(10, 1), "");
+TEST(Numbers, Hex) {
+  EXPECT_EQ(HexText(255), "FF");
   EXPECT_EQ(HexText(0xDEADBEEFu), "DEADBEEF");
   EXPECT_EQ(HexText(0), "0");
-}
-
-TEST(Numbers, RealTexts) {
-  const struct {
-    double x;
-    int width, decimals;
-    const char* text;
-  } rows[] = {
-      {3.14159, 0, 2, "3.14"},
-      {3.14159, 8, 2, "       3.14"},     // "    3.14": point at 6, 3 more blanks
-      {12.5, 3, 1, " 12.5"},
-      {2.0, 4, 0, "   2"},               // no point, no extra blanks
-      {-0.5, 5, 2, "   -0.50"},
-      {123456789.0, 12, 2, "   123456789"},  // cut to 12
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.x);
-    EXPECT_EQ(RealToStr(r.x, r.width, r.decimals), r.text);
-  }
-  EXPECT_EQ(PercentText(1, 4, 5, 1), "   25.0%");
-  EXPECT_EQ(PercentText(1, 3, 0, 1), "33.3%");
-  EXPECT_EQ(PercentText(1, 3, 4, 0), "   33%");  // no point: one blank more
 }
 
 TEST(Numbers, StrToLong) {
@@ -399,11 +304,6 @@ TEST(Numbers, StrToLong) {
 }
 
 TEST(Numbers, ShortFormsKeepLowBits) {
-  EXPECT_EQ(StrToByte("200"), 200);
-  EXPECT_EQ(StrToByte("256"), 0);
-  EXPECT_EQ(StrToByte("300"), 44);
-  EXPECT_EQ(StrToByte("-1"), 255);
-  EXPECT_EQ(StrToByte("x"), 0);
   EXPECT_EQ(StrToInt("-1234"), -1234);
   EXPECT_EQ(StrToInt("40000"), -25536);
   EXPECT_EQ(StrToInt("$FFFF"), -1);
