@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/screen.h"
@@ -71,5 +72,19 @@ void CopyRow(int fromRow, int toRow);
 // A double-width character takes two cells, a combining one none.
 void PutCells(int x, int y, const std::u32string& chars, const std::vector<std::uint8_t>& attrs);
 void PutUniform(int x, int y, const std::u32string& chars, std::uint8_t attr);
+
+
+// The text of a marked writer with the marks taken out: each character with
+// the colour numbers it is shown in, and the colours in force after the last.
+// Under doubledMarkPrints a mark that follows the same mark is shown.
+struct ColourNumbers {
+  int fg = 0, bg = 0;
+};
+struct MarkedText {
+  std::u32string chars;
+  std::vector<ColourNumbers> colours;
+  ColourNumbers end;
+};
+MarkedText InterpretMarks(std::u32string_view text, int fg, int bg, int hiFg, bool doubledMarkPrints);
 
 }  // namespace xCrt::detail

@@ -111,8 +111,6 @@ void MoveCursor(int x, int y, bool mirror) {
   M.y = y;
 }
 
-bool IsMark(char32_t c) { return c == U'&' || c == U'$' || c == U'%' || c == U'#'; }
-
 }  // namespace
 
 void WriteText(std::string_view text) {
@@ -133,30 +131,13 @@ void WriteGlyphLine(std::string_view text) {
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
   const bool mirror = Mirrored();
-  SetColours(fg, bg);
-  const std::u32string chars = xConvert::DecodeDisplayText(text, true);
-  bool oneShot = false;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
-    // A doubled mark prints itself; its first half has switched already.
-    if (IsMark(c) && !(i > 0 && chars[i - 1] == c)) {
-      switch (c) {
-        case U'&': SetColours(bg, fg); break;
-        case U'$': SetColours(hiFg, bg); break;
-        case U'%': SetColours(fg, bg); break;
-        default:
-          SetColours(hiFg, bg);
-          oneShot = true;
-          break;
-      }
-      continue;
-    }
-    TeletypePut(c, mirror);
-    if (oneShot) {
-      SetColours(fg, bg);
-      oneShot = false;
-    }
+  const MarkedText marked = InterpretMarks(xConvert::DecodeDisplayText(text, true), fg, bg, hiFg, true);
+  for (std::size_t i = 0; i < marked.chars.size(); ++i) {
+    SetColours(marked.colours[i].fg, marked.colours[i].bg);
+    TeletypePut(marked.chars[i], mirror);
   }
+  // Highlighting left open at the end stays for the next console output.
+  SetColours(marked.end.fg, marked.end.bg);
   FlushIfMirrored();
 }
 
@@ -258,28 +239,12 @@ void PutText(int x, int y, int fg, int bg, std::string_view text) {
 
 void PutMarked(int x, int y, int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
-  const int nFg = TableEntry(fg), nBg = TableEntry(bg), hFg = TableEntry(hiFg);
-  int curFg = nFg, curBg = nBg;
-  bool oneShot = false;
-  std::u32string chars;
+  const MarkedText marked = InterpretMarks(xConvert::DecodeDisplayText(text), TableEntry(fg), TableEntry(bg),
+                                           TableEntry(hiFg), false);
   std::vector<std::uint8_t> attrs;
-  for (char32_t c : xConvert::DecodeDisplayText(text)) {
-    switch (c) {
-      case U'&': curFg = nBg; curBg = nFg; continue;
-      case U'$': curFg = hFg; curBg = nBg; continue;
-      case U'%': curFg = nFg; curBg = nBg; continue;
-      case U'#': curFg = hFg; curBg = nBg; oneShot = true; continue;
-      default: break;
-    }
-    chars += c;
-    attrs.push_back(static_cast<std::uint8_t>((curFg + 16 * curBg) & 0xFF));
-    if (oneShot) {
-      curFg = nFg;
-      curBg = nBg;
-      oneShot = false;
-    }
-  }
-  PutCells(x, y, chars, attrs);
+  attrs.reserve(marked.colours.size());
+  for (const ColourNumbers& c : marked.colours) attrs.push_back(static_cast<std::uint8_t>((c.fg + 16 * c.bg) & 0xFF));
+  PutCells(x, y, marked.chars, attrs);
 }
 
 }  // namespace xCrt
