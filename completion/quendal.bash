@@ -33,11 +33,12 @@ _quendal_split() {
 }
 
 # A word as the shell should see it: untouched when it holds nothing the shell
-# would split or expand (brackets aside), else in double quotes, or in single
-# quotes when it holds a character that double quotes do not protect.
+# would split or expand (brackets aside, and "~" or "#" past its start), else
+# in double quotes, or in single quotes when it holds a character that double
+# quotes do not protect.
 _quendal_quote() {
   local s=$1
-  if [[ $s != *[[:space:]\|\&\;\<\>\(\)\$\`\\\"\'\*\?\!\#\~]* ]]; then
+  if [[ $s != *[[:space:]\|\&\;\<\>\(\)\$\`\\\"\'\*\?\!]* && $s != [~#]* ]]; then
     printf '%s\n' "$s"
   elif [[ $s != *[\$\`\\\"\!]* ]]; then
     printf '"%s"\n' "$s"
@@ -76,13 +77,46 @@ _quendal_offer() {
   done
 }
 
-# File names behind a fixed prefix such as "@" or "/B".
+# File names behind a fixed prefix such as "@" or "/B". A "~", "~user" or
+# "$VAR" in front of the first "/" stays for the shell to expand, as its own
+# file completion leaves it, and only the rest is quoted. Behind a prefix the
+# shell expands no "~", so there the home directory itself is written.
 _quendal_files() {
-  local prefix=$1 stem=$2 name
-  while IFS= read -r name; do
-    [[ -d $name ]] && name+=/
-    COMPREPLY+=("$prefix$(_quendal_quote "$name")")
-  done < <(compgen -f -- "$stem")
+  local prefix=$1 stem=$2 lead='' home='' name path rest shown
+  if [[ $stem =~ ^(~[A-Za-z0-9._-]*)/ ]]; then
+    lead=${BASH_REMATCH[1]}
+    if [[ $lead == '~' ]]; then
+      home=$HOME
+    else
+      home=$(getent passwd "${lead#'~'}" 2>/dev/null | cut -d: -f6)
+    fi
+  elif [[ $stem =~ ^\$(\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*))/ ]]; then
+    lead=${BASH_REMATCH[0]%/}
+    name=${BASH_REMATCH[2]:-${BASH_REMATCH[3]}}
+    home=${!name-}
+  fi
+  [[ -n $home ]] || lead=''
+  if [[ -n $lead ]]; then
+    # compgen expands no variable: it is given the directory itself.
+    shown=$lead
+    # A value with blanks or wildcards would split or expand: it keeps quotes.
+    [[ $lead == '$'* && $home == *[[:space:]\*\?\[]* ]] && shown="\"$lead\""
+    while IFS= read -r path; do
+      rest=${path#"$home"/}
+      [[ -d $path ]] && { path+=/; rest+=/; }
+      if [[ -n $prefix && $lead == '~'* ]]; then
+        COMPREPLY+=("$prefix$(_quendal_quote "$path")")
+      else
+        # The "/" stays unquoted, else the shell would not expand the lead.
+        COMPREPLY+=("$prefix$shown/$(_quendal_quote "$rest")")
+      fi
+    done < <(compgen -f -- "$home/${stem#*/}")
+  else
+    while IFS= read -r name; do
+      [[ -d $name ]] && name+=/
+      COMPREPLY+=("$prefix$(_quendal_quote "$name")")
+    done < <(compgen -f -- "$stem")
+  fi
   [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]] && compopt -o nospace 2>/dev/null
 }
 

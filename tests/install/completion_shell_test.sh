@@ -10,20 +10,21 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-server=quendal-completion-$$
-trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# The server's socket lives in the work directory and goes with it.
+socket=$work/tmux.socket
+trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 printf '[windows]\r\n[MS Word 2.0]\r\n[Desktop]\r\n' >app.ini
-touch out.txt
+touch out.txt 'my file.txt'
 cat >rc <<RC
 PS1='$ '
 source '$source_dir/completion/quendal.bash'
 RC
-tmux -L "$server" -f /dev/null new-session -d -x 150 -y 10 -c "$work" \
+tmux -S "$socket" -f /dev/null new-session -d -x 150 -y 10 -c "$work" \
   "env -i PATH=/usr/bin:/bin HOME='$work' TERM=xterm LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"
 
 for ((i = 0; i < 50; i++)); do
-  tmux -L "$server" capture-pane -p | grep -q '^\$ ' && break
+  tmux -S "$socket" capture-pane -p | grep -q '^\$ ' && break
   sleep 0.1
 done
 
@@ -32,11 +33,11 @@ failures=0
 # for the prompt line to read EXPECTED, then clears the line.
 check() {
   local line=$1 expected=$2 screen i
-  tmux -L "$server" send-keys -l "$line"
-  tmux -L "$server" send-keys Tab
-  tmux -L "$server" send-keys -l '#'
+  tmux -S "$socket" send-keys -l "$line"
+  tmux -S "$socket" send-keys Tab
+  tmux -S "$socket" send-keys -l '#'
   for ((i = 0; i < 50; i++)); do
-    screen=$(tmux -L "$server" capture-pane -p | grep '^\$ ' | tail -n 1)
+    screen=$(tmux -S "$socket" capture-pane -p | grep '^\$ ' | tail -n 1)
     [[ $screen == "\$ $expected" ]] && break
     sleep 0.1
   done
@@ -44,7 +45,7 @@ check() {
     printf 'FAIL: [%s]\n  expected: [$ %s]\n  got:      [%s]\n' "$line" "$expected" "$screen"
     failures=$((failures + 1))
   fi
-  tmux -L "$server" send-keys C-u
+  tmux -S "$socket" send-keys C-u
 }
 
 check 'quendal app.ini zx'              'quendal app.ini ZX#'
@@ -56,6 +57,11 @@ check 'quendal app.ini ZX [w] k=? /ne'  'quendal app.ini ZX [w] k=? /NETCFG #'
 check 'quendal /DEL'                    'quendal /DELAY=#'
 check 'quendal app.ini AX [w] @o'       'quendal app.ini AX [w] @out.txt #'
 check 'quendal @o'                      'quendal @out.txt #'
+# HOME is the work directory: "~" and "$HOME" stay for the shell to expand.
+check 'quendal ~/ap'                    'quendal ~/app.ini #'
+check 'quendal ~/my'                    'quendal ~/"my file.txt" #'
+check 'quendal $HOME/ap'                'quendal $HOME/app.ini #'
+check 'quendal app.ini AB [w] @~/o'     "quendal app.ini AB [w] @$work/out.txt #"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures shell completion case(s) failed"

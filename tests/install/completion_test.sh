@@ -12,8 +12,11 @@ cd "$work" || exit 1
 # blanks around a header, a tab in front of "[", a value holding "[".
 printf '\xEF\xBB\xBF[windows]\r\nload=\r\n  [MS Word 2.0]  \r\n\t[tab]\r\nx=[no]\r\n[A$B]\r\n[Desktop]\r\n' >app.ini
 printf 'Link Support\n  Buffers 4\n;comment\nProtocol IPX\n' >net.cfg
-touch out.txt job.txt 'my file.txt'
-mkdir sub
+touch out.txt job.txt 'my file.txt' 'a~b#c'
+mkdir sub 'blank dir'
+touch 'blank dir/x.ini'
+# "~" and "$HOME" lead to this directory.
+export HOME=$work SPACED="$work/blank dir"
 
 failures=0
 # check LINE WORDS EXPECTED [POINT CWORD]: WORDS is how the shell splits the
@@ -66,6 +69,33 @@ check 'quendal app.ini ZA [a] x /q'  'quendal app.ini ZA [a] x /q'  $'/Q\n/Q+'
 check 'quendal app.ini ZX [a] x /ü'  'quendal app.ini ZX [a] x /ü'  '/Ü'
 check 'quendal app.ini ZX [a] x /e'  'quendal app.ini ZX [a] x /e'  ''
 check 'quendal j'                    'quendal j'                    'job.txt'
+check 'quendal a~'                   'quendal a~'                   'a~b#c'
+# A "~" or "$VAR" in front stays for the shell to expand; behind "@" the shell
+# expands no "~", so the home directory is written out.
+check 'quendal ~/ap'                 'quendal ~/ap'                 '~/app.ini'
+check 'quendal ~/my'                 'quendal ~/my'                 '~/"my file.txt"'
+check 'quendal ~/su'                 'quendal ~/su'                 '~/sub/'
+check 'quendal $HOME/ap'             'quendal $HOME/ap'             '$HOME/app.ini'
+check 'quendal ${HOME}/my'           'quendal ${HOME}/my'           '${HOME}/"my file.txt"'
+check 'quendal $SPACED/x'            'quendal $SPACED/x'            '"$SPACED"/x.ini'
+check 'quendal $NOSUCHVAR/x'         'quendal $NOSUCHVAR/x'         ''
+check 'quendal app.ini AB [a] @~/o'  'quendal app.ini AB [a] @ ~/o' "@$work/out.txt"
+check 'quendal app.ini AB [a] @$HOME/o' 'quendal app.ini AB [a] @ $HOME/o' '@$HOME/out.txt'
+check 'quendal /B~/j'                'quendal /B~/j'                "/B$work/job.txt"
+
+# "~user": the user's own home directory, whatever it holds.
+user=$(id -un) user_home=$(getent passwd "$(id -un)" | cut -d: -f6)
+entry=$(cd "$user_home" 2>/dev/null && compgen -f -- '' | grep -m1 -E '^[A-Za-z0-9._-]+$')
+if [[ -n $entry ]]; then
+  line="quendal ~$user/$entry"
+  COMP_LINE=$line COMP_POINT=${#line} COMP_WORDS=(quendal "~$user/$entry") COMP_CWORD=1 COMPREPLY=()
+  _quendal
+  want="~$user/$entry"
+  [[ -d $user_home/$entry ]] && want+=/
+  offered=" ${COMPREPLY[*]} "
+  [[ $offered == *" $want "* && $offered != *" /"* ]] \
+    || { echo "FAIL: [$line] offers:$offered"; failures=$((failures + 1)); }
+fi
 
 # After an INI file: every command the help screen names (and their second
 # names), nothing else.
