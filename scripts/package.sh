@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean clone of the committed tree and
-# checks it with lintian. Not part of scripts/test.sh: it needs the packaging
-# tools and takes a while. Usage: scripts/package.sh [OUTPUT-DIR]
+# checks it with lintian, failing on any error or warning. Not part of
+# scripts/test.sh: it needs the packaging tools and takes a while.
+# DEB_BUILD_OPTIONS=nocheck leaves the tests out of the package build.
+# Usage: scripts/package.sh [OUTPUT-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/package}")
@@ -12,6 +14,10 @@ command -v dh >/dev/null || need+=(debhelper)
 command -v lintian >/dev/null || need+=(lintian)
 command -v groff >/dev/null || need+=(groff-base)
 dpkg -s build-essential >/dev/null 2>&1 || need+=(build-essential)
+# What tests/install/package_test.sh needs to try the package.
+command -v man >/dev/null || need+=(man-db)
+command -v autopkgtest >/dev/null || need+=(autopkgtest)
+[ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
@@ -32,4 +38,4 @@ dpkg-deb -c "$deb"
 echo "== dpkg-deb -I $deb =="
 dpkg-deb -I "$deb"
 echo "== lintian =="
-lintian --info --display-info "$deb" "$out"/quendal_*.changes
+lintian --info --display-info --pedantic --fail-on error,warning "$deb" "$out"/quendal_*.changes

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # The completion in an interactive bash on a terminal: the shell itself splits
 # the line (also at "=") and inserts the reply, quotes included.
+# Usage: completion_shell_test.sh COMPLETION-FILE, or --bash-completion to let
+# the bash-completion package load the installed one, as a user's shell does.
 set -uo pipefail
-source_dir=$1
+if [[ $1 == --bash-completion ]]; then
+  loader=/usr/share/bash-completion/bash_completion
+  if [[ ! -f $loader ]]; then
+    echo "SKIP: bash-completion is not installed (Debian package bash-completion)"
+    exit 77
+  fi
+  load="source $loader"
+else
+  load="source '$(realpath "$1")'"
+fi
 
 if ! command -v tmux >/dev/null; then
   echo "SKIP: tmux is not installed (Debian package tmux)"
@@ -18,7 +29,7 @@ printf '[windows]\r\n[MS Word 2.0]\r\n[Desktop]\r\n' >app.ini
 touch out.txt 'my file.txt'
 cat >rc <<RC
 PS1='$ '
-source '$source_dir/completion/quendal.bash'
+$load
 RC
 tmux -S "$socket" -f /dev/null new-session -d -x 150 -y 10 -c "$work" \
   "env -i PATH=/usr/bin:/bin HOME='$work' TERM=xterm LANG=C.UTF-8 bash --noprofile --rcfile '$work/rc' -i"

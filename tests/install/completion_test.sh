@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Bash completion: each case is a line typed up to the cursor and the words
 # the shell splits it into, with the replies the completion must give.
+# Usage: completion_test.sh COMPLETION-FILE
 set -uo pipefail
-source_dir=$1
-source "$source_dir/completion/quendal.bash" || exit 1
+completion=$(realpath "$1")
+source "$completion" || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

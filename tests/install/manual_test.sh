@@ -2,19 +2,35 @@
 # The manual pages: groff finds nothing to warn about, every command and
 # option of the help screen has an entry, and the German messages the manual
 # quotes are the ones the program prints, each under the exit status it gives.
+# Usage: manual_test.sh PAGE-DIRECTORY QUENDAL: the pages as written (man/)
+# or as installed (share/man/man1, compressed there).
 set -uo pipefail
-source_dir=$1 quendal=$2
-page=$source_dir/man/quendal.1
+page_dir=$1 quendal=$(command -v "$2") || { echo "FAIL: no program $2"; exit 1; }
+[[ $quendal == /* ]] || quendal=$PWD/$quendal
 
 if ! command -v groff >/dev/null; then
   echo "SKIP: groff is not installed (Debian package groff-base)"
   exit 77
 fi
 
+pages=$(mktemp -d)
+trap 'rm -rf "$pages"' EXIT
+for name in quendal.1 quendal-env.1; do
+  if [[ -f $page_dir/$name ]]; then
+    cp "$page_dir/$name" "$pages/$name"
+  elif [[ -f $page_dir/$name.gz ]]; then
+    gzip -dc "$page_dir/$name.gz" >"$pages/$name"
+  else
+    echo "FAIL: no $name in $page_dir"
+    exit 1
+  fi
+done
+page=$pages/quendal.1
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for p in "$page" "$source_dir/man/quendal-env.1"; do
+for p in "$page" "$pages/quendal-env.1"; do
   warnings=$(groff -man -ww -z "$p" 2>&1)
   [[ -z $warnings ]] || fail "groff warns about ${p##*/}: $warnings"
 done
