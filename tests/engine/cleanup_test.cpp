@@ -7,14 +7,15 @@
 
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
+#include "engine/run_command.h"
 #include "run/inifile_fixture.h"
 #include "run/runstate.h"
 
 namespace {
 
-using testfix::WithLineEnd;
+using testfix::CommandCase;
 
-class CleanupTest : public testfix::IniFileTest {
+class CleanupTest : public testfix::CommandTest {
  protected:
   std::vector<std::string> RunXX(const std::string& before, const std::string& token3 = "", bool force = false) {
     run::ResetRunState();
@@ -31,33 +32,19 @@ class CleanupTest : public testfix::IniFileTest {
 };
 
 TEST_F(CleanupTest, EverySectionEndsWithOneEmptyLine) {
-  struct Case {
-    const char* what;
-    std::string before;   // written with LF; the CR LF round replaces every LF
-    std::string after;
-    std::string token3 = "";
-    bool crlfToo = true;
-  } cases[] = {
-      {"three blank lines become one", "[A]\nx=1\n\n\n\n[B]\ny=2\n", "[A]\nx=1\n\n[B]\ny=2\n\n"},
-      {"an empty line is added", "[A]\nx=1\n[B]\ny=2", "[A]\nx=1\n\n[B]\ny=2\n\n"},
-      {"blanks are blank, a TAB is not", "[A]\nx=1\n   \n\t\ny=2\n", "[A]\nx=1\n\t\ny=2\n\n"},
-      {"lines before the first header stay", "; top\n\n  \n[A]\n\nx=1\n", "; top\n\n  \n[A]\nx=1\n\n"},
-      {"whole file is one section", "a=1\n\n[A]\n \nb=2\n\n\n", "a=1\n[A]\nb=2\n\n", "????"},
-      {"byte-order mark stays", "\xEF\xBB\xBF\n[A]\n\nx=1\n", "\xEF\xBB\xBF\n[A]\nx=1\n\n"},
+  const char* const done = "Unn\x94tige Leerzeilen wurden aus Datei TEST.INI entfernt.";
+  const CommandCase cases[] = {
+      {"three blank lines become one", "XX", {}, {}, "[A]\nx=1\n\n\n\n[B]\ny=2\n", "[A]\nx=1\n\n[B]\ny=2\n\n", {done}},
+      {"an empty line is added", "XX", {}, {}, "[A]\nx=1\n[B]\ny=2", "[A]\nx=1\n\n[B]\ny=2\n\n", {done}},
+      {"blanks are blank, a TAB is not", "XX", {}, {}, "[A]\nx=1\n   \n\t\ny=2\n", "[A]\nx=1\n\t\ny=2\n\n", {done}},
+      {"lines before the first header stay", "XX", {}, {},
+       "; top\n\n  \n[A]\n\nx=1\n", "; top\n\n  \n[A]\nx=1\n\n", {done}},
+      {"whole file is one section", "XX", {"????"}, {}, "a=1\n\n[A]\n \nb=2\n\n\n", "a=1\n[A]\nb=2\n\n", {done}},
+      {"byte-order mark stays", "XX", {}, {}, "\xEF\xBB\xBF\n[A]\n\nx=1\n", "\xEF\xBB\xBF\n[A]\nx=1\n\n", {done}},
       // The new empty lines take the file's line end, the copied lines keep theirs.
-      {"file line end", "[A]\r\nx=1\n\n[B]\ny", "[A]\r\nx=1\n\r\n[B]\ny\r\n\r\n", "", false},
+      {"file line end", "XX", {}, {}, "[A]\r\nx=1\n\n[B]\ny", "[A]\r\nx=1\n\r\n[B]\ny\r\n\r\n", {done}, 0, false},
   };
-  const std::string done = Shown("Unn\x94tige Leerzeilen wurden aus Datei TEST.INI entfernt.");
-  for (const Case& c : cases) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      if (lineEnd == "\r\n" && !c.crlfToo) continue;
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      const std::vector<std::string> shown = RunXX(WithLineEnd(c.before, lineEnd), c.token3);
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      EXPECT_EQ(shown, std::vector<std::string>{done});
-      EXPECT_EQ(run::State.lastErrorNumber, 0);
-    }
-  }
+  for (const auto& c : cases) Run(c);
 }
 
 TEST_F(CleanupTest, FileWithoutSectionsStaysAsItWas) {

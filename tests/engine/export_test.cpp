@@ -22,28 +22,15 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-struct Switches {
-  bool force = false;
-  bool overwrite = false;
-  bool append = false;
-  int max = 0;
-};
+using testfix::Switches;
 
-class ExportTest : public testfix::IniFileTest {
+class ExportTest : public testfix::CommandTest {
  protected:
+  // Token 2 and on: the command and its parameters.
   void Call(const std::string& ini, const std::vector<std::string>& tokens, const Switches& sw) {
     run::ResetRunState();
-    run::Options.force = sw.force;
-    run::Options.overwriteTarget = sw.overwrite;
-    run::Options.appendTarget = sw.append;
-    if (sw.max > 0) run::Options.maxActions = sw.max;
-    Write("TEST.INI", ini);
-    SetTokens({"TEST.INI"});
-    for (std::size_t i = 0; i < tokens.size(); ++i) run::Tokens[i + 2] = tokens[i];
-    engine::LoadIniDocument();
-    TakeScreenLines();
-    testfix::RunCommand(tokens[0]);
-    xText::ReleaseTextIndex();
+    testfix::SetSwitches(sw);
+    CommandTest::Call(ini, tokens[0], {tokens.begin() + 1, tokens.end()});
     EXPECT_FALSE(xText::IsOpen());
   }
 

@@ -12,58 +12,16 @@
 
 namespace {
 
-struct Switches {
-  bool force = false;
-  bool afterSeparator = false;   // /V
-  int max = 0;
-};
+using testfix::CommandCase;
+using testfix::Switches;
 
-struct ExtendCase {
-  const char* what;
-  const char* command;
-  std::vector<std::string> params;   // tokens 3 and on
-  Switches switches;
-  std::string before;                // written with LF; the CR LF round replaces every LF
-  std::string after;
-  std::vector<std::string> messages; // as the screen shows them after the load
-  int error = 0;
-};
-
-using testfix::WithLineEnd;
-
-class ExtendCommandTest : public testfix::IniFileTest {
- protected:
-  void Run(const ExtendCase& c) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      run::ResetRunState();
-      run::Options.force = c.switches.force;
-      run::Options.extendAfterSeparator = c.switches.afterSeparator;
-      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
-      Write("TEST.INI", WithLineEnd(c.before, lineEnd));
-      SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
-
-      engine::LoadIniDocument();
-      TakeScreenLines();
-      testfix::RunCommand(c.command);
-      xText::ReleaseTextIndex();
-
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      std::vector<std::string> expected;
-      for (const auto& m : c.messages) expected.push_back(Shown(m));
-      EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(run::State.lastErrorNumber, c.error);
-      EXPECT_FALSE(xText::IsOpen());
-    }
-  }
-};
+class ExtendCommandTest : public testfix::CommandTest {};
 
 const Switches kForce{.force = true};
 const Switches kAfterSeparator{.afterSeparator = true};
 
 TEST_F(ExtendCommandTest, ExtendLines) {
-  const ExtendCase cases[] = {
+  const CommandCase cases[] = {
       {"at the end of every fitting line", "ZW", {"[A]", "device=?", "C:\\DOS\\"}, {},
        "[A]\nDEVICE=HIMEM.SYS\nx=1\nDEVICE=EMM\n[B]\nDEVICE=Q\n",
        "[A]\nDEVICE=HIMEM.SYSC:\\DOS\\\nx=1\nDEVICE=EMMC:\\DOS\\\n[B]\nDEVICE=Q\n",
@@ -107,7 +65,7 @@ TEST_F(ExtendCommandTest, ExtendLines) {
 
 TEST_F(ExtendCommandTest, ExtendLinesIf) {
   const std::string paths = "[A]\nPATH=C:\\DOS\nLIBPATH=C:\\LIB\nx=dos\n";
-  const ExtendCase cases[] = {
+  const CommandCase cases[] = {
       {"ZWX: only lines holding the text, in any case", "ZWX", {"[A]", "?PATH=?", ";C:\\WIN", "dos"}, {},
        paths, "[A]\nPATH=C:\\DOS;C:\\WIN\nLIBPATH=C:\\LIB\nx=dos\n",
        {"Zeile: PATH=C:\\DOS unter Abschnitt [A] mit ;C:\\WIN erweitert."}},

@@ -15,67 +15,17 @@
 
 namespace {
 
-struct Switches {
-  bool force = false;
-  bool top = false;
-  bool dup = false;
-  int max = 0;
-};
+using testfix::CommandCase;
+using testfix::Switches;
 
-struct LineCase {
-  const char* what;
-  const char* command;
-  std::vector<std::string> params;   // tokens 3 and on
-  Switches switches;
-  std::string before;                // written with LF; the CR LF round replaces every LF
-  std::string after;
-  std::vector<std::string> messages; // code page 437, as the screen shows them after the load
-  int error = 0;
-  bool crlfToo = true;               // false when the file holds no line end to follow
-  bool lastMessagesOnly = false;     // the status line is rewritten before them
-};
-
-using testfix::WithLineEnd;
-
-class LineCommandTest : public testfix::IniFileTest {
- protected:
-  void Run(const LineCase& c) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      if (lineEnd == "\r\n" && !c.crlfToo) continue;
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      run::ResetRunState();
-      run::Options.force = c.switches.force;
-      run::Options.insertAtTop = c.switches.top;
-      run::Options.checkDuplicates = c.switches.dup;
-      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
-      Write("TEST.INI", WithLineEnd(c.before, lineEnd));
-      SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
-
-      engine::LoadIniDocument();
-      TakeScreenLines();
-      testfix::RunCommand(c.command);
-      xText::ReleaseTextIndex();
-
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      std::vector<std::string> expected;
-      for (const auto& m : c.messages) expected.push_back(Shown(m));
-      std::vector<std::string> shown = TakeScreenLines();
-      if (c.lastMessagesOnly && shown.size() > expected.size())
-        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(expected.size()));
-      EXPECT_EQ(shown, expected);
-      EXPECT_EQ(run::State.lastErrorNumber, c.error);
-      EXPECT_FALSE(xText::IsOpen());
-    }
-  }
-};
+class LineCommandTest : public testfix::CommandTest {};
 
 const Switches kForce{.force = true};
 const Switches kTop{.top = true};
 const Switches kDup{.dup = true};
 
 TEST_F(LineCommandTest, AppendLine) {
-  const LineCase cases[] = {
+  const CommandCase cases[] = {
       {"in front of the section's last line", "ZA", {"[A]", "z=3"}, {},
        ";top\n[A]\nx=1\n\n[B]\ny=2\n", ";top\n[A]\nx=1\nz=3\n\n[B]\ny=2\n",
        {"Zeile: z=3 unter Abschnitt [A] angehangen."}},
@@ -119,7 +69,7 @@ TEST_F(LineCommandTest, AppendLine) {
 }
 
 TEST_F(LineCommandTest, DeleteLines) {
-  const LineCase cases[] = {
+  const CommandCase cases[] = {
       {"matching lines of the section only", "ZL", {"[A]", "x=?"}, {},
        ";x=1\n[A]\nx=1\ny=2\nX=5\n\n[B]\nx=1\n", ";x=1\n[A]\ny=2\n\n[B]\nx=1\n",
        {"Zeile: x=1 unter Abschnitt [A] gel\x94scht.", "Zeile: X=5 unter Abschnitt [A] gel\x94scht."}},
@@ -154,7 +104,7 @@ TEST_F(LineCommandTest, DeleteLines) {
 }
 
 TEST_F(LineCommandTest, ChangeLines) {
-  const LineCase cases[] = {
+  const CommandCase cases[] = {
       {"in place", "ZE", {"[A]", "x=?", "x=9"}, {},
        "[A]\nx=1\ny=2\n\n[B]\nx=1\n", "[A]\nx=9\ny=2\n\n[B]\nx=1\n",
        {"Zeile: x=1 unter Abschnitt [A] in x=9 ge\x84ndert."}},
@@ -201,24 +151,13 @@ TEST_F(LineCommandTest, ChangeLines) {
   for (const auto& c : cases) Run(c);
 }
 
-class SectionWalkTest : public testfix::IniFileTest {
- protected:
-  // Token 2 names the command.
-  void Call(const std::string& bytes, std::initializer_list<std::string> tokens) {
-    Write("TEST.INI", bytes);
-    SetTokens(tokens);
-    engine::LoadIniDocument();
-    TakeScreenLines();
-    testfix::RunCommand(run::Token(2));
-    xText::ReleaseTextIndex();
-  }
-};
+class SectionWalkTest : public testfix::CommandTest {};
 
 TEST_F(SectionWalkTest, UntouchedLinesStayByteIdentical) {
   const std::string longLine = "long=" + std::string(5000, 'w');
   const std::string rest = "\r\n\r\n[B]\nlf=only\n \t[not a header]\r\nlone\rcr\r\n";
   Call(";c\r\n[A]\r\n" + longLine + "\r\nt=\ta\t\r\nctl=\x1Az\r\nx=1" + rest,
-       {"TEST.INI", "ZE", "[A]", "x=1", "x=2"});
+       "ZE", {"[A]", "x=1", "x=2"});
   // The text base drops Ctrl-Z from every line it reads, copied or not.
   EXPECT_EQ(Read("TEST.INI"), ";c\r\n[A]\r\n" + longLine + "\r\nt=\ta\t\r\nctl=z\r\nx=2" + rest);
 }
@@ -227,7 +166,7 @@ TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
   std::string head;
   for (int i = 1; i <= 399; ++i) head += "[S" + std::to_string(i) + "]\r\n";
   const std::string tail = "[S401]\r\nk=2\r\n[S5]\r\n";
-  Call(head + "[S400]\r\nk=1\r\n" + tail, {"TEST.INI", "ZL", "[S40?", "?"});
+  Call(head + "[S400]\r\nk=1\r\n" + tail, "ZL", {"[S40?", "?"});
   // [S40], [S400] and [S401] go, whole; the section behind them stays.
   EXPECT_EQ(Read("TEST.INI"), head.substr(0, head.find("[S40]")) + head.substr(head.find("[S41]")) + "[S5]\r\n");
   EXPECT_EQ(run::State.lastErrorNumber, 0);
@@ -236,9 +175,9 @@ TEST_F(SectionWalkTest, SectionsBeyondTheFourHundredthAreWalkedToo) {
 TEST_F(SectionWalkTest, FilesBeyond65535Lines) {
   std::string body;
   for (int i = 0; i < 70000; ++i) body += "k" + std::to_string(i) + "=v\n";
-  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZA", "[B]", "y=2"});
+  Call("[A]\n" + body + "[B]\nx=1\n", "ZA", {"[B]", "y=2"});
   EXPECT_EQ(Read("TEST.INI"), "[A]\n" + body + "[B]\nx=1\ny=2\n");
-  Call("[A]\n" + body + "[B]\nx=1\n", {"TEST.INI", "ZL", "[B]", "x=1"});
+  Call("[A]\n" + body + "[B]\nx=1\n", "ZL", {"[B]", "x=1"});
   EXPECT_EQ(Read("TEST.INI"), "[A]\n" + body + "[B]\n");
 }
 

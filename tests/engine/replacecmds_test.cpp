@@ -12,55 +12,15 @@
 
 namespace {
 
-struct Switches {
-  bool force = false;
-  int max = 0;
-};
+using testfix::CommandCase;
+using testfix::Switches;
 
-struct ReplaceCase {
-  const char* what;
-  const char* command;
-  std::vector<std::string> params;   // tokens 3 and on
-  Switches switches;
-  std::string before;                // written with LF; the CR LF round replaces every LF
-  std::string after;
-  std::vector<std::string> messages; // as the screen shows them after the load
-  int error = 0;
-};
-
-using testfix::WithLineEnd;
-
-class ReplaceCommandTest : public testfix::IniFileTest {
- protected:
-  void Run(const ReplaceCase& c) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      run::ResetRunState();
-      run::Options.force = c.switches.force;
-      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
-      Write("TEST.INI", WithLineEnd(c.before, lineEnd));
-      SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
-
-      engine::LoadIniDocument();
-      TakeScreenLines();
-      testfix::RunCommand(c.command);
-      xText::ReleaseTextIndex();
-
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      std::vector<std::string> expected;
-      for (const auto& m : c.messages) expected.push_back(Shown(m));
-      EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(run::State.lastErrorNumber, c.error);
-      EXPECT_FALSE(xText::IsOpen());
-    }
-  }
-};
+class ReplaceCommandTest : public testfix::CommandTest {};
 
 const Switches kForce{.force = true};
 
 TEST_F(ReplaceCommandTest, RemoveAndReplace) {
-  const ReplaceCase cases[] = {
+  const CommandCase cases[] = {
       {"ZSL removes the text", "ZSL", {"[A]", "KEY=?", ",smartdrv"}, {},
        "[A]\nKEY=HIMEM,SMARTDRV,MOUSE\nother=,SMARTDRV\n", "[A]\nKEY=HIMEM,MOUSE\nother=,SMARTDRV\n",
        {",smartdrv 1x aus Zeile: KEY=HIMEM,SMARTDRV,MOUSE unter Abschnitt [A] gel\x94scht."}},
@@ -85,7 +45,7 @@ TEST_F(ReplaceCommandTest, RemoveAndReplace) {
 
 TEST_F(ReplaceCommandTest, Limits) {
   const std::string long300 = "k=" + std::string(300, 'A');
-  const ReplaceCase cases[] = {
+  const CommandCase cases[] = {
       {"/M 256: no limit per line", "ZSL", {"[A]", "k=?", "A"}, {.max = 256},
        "[A]\nk=AAAA\n", "[A]\nk=\n", {"A 4x aus Zeile: k=AAAA unter Abschnitt [A] gel\x94scht."}},
       // Three fitting lines in the first section pass the limit of 2, since a
@@ -105,7 +65,7 @@ TEST_F(ReplaceCommandTest, Limits) {
 }
 
 TEST_F(ReplaceCommandTest, NotFoundReports) {
-  const ReplaceCase cases[] = {
+  const CommandCase cases[] = {
       {"fitting line without the text", "ZSE", {"[A]", "k=?", "dos", "WIN"}, {},
        "[A]\nk=1\n", "[A]\nk=1\n", {"Fehler: ZSE dos in Zeile: k=? unter Abschnitt [A] nicht gefunden."}, 99},
       {"fitting line without the text, /F", "ZSE", {"[A]", "k=?", "dos", "WIN"}, kForce,

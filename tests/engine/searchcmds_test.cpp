@@ -12,76 +12,37 @@
 
 namespace {
 
-struct SearchCase {
-  const char* what;
-  const char* command;
-  std::vector<std::string> params;   // tokens 3 and on
-  bool force = false;
-  int max = 0;
-  std::string before;                // written with LF; the CR LF round replaces every LF
-  std::string after;
-  std::vector<std::string> messages; // as the screen shows them after the load
-  int error = 0;
-};
+using testfix::CommandCase;
 
-using testfix::WithLineEnd;
-
-class SearchCommandTest : public testfix::IniFileTest {
- protected:
-  void Run(const SearchCase& c) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      run::ResetRunState();
-      run::Options.force = c.force;
-      if (c.max > 0) run::Options.maxActions = c.max;
-      Call(WithLineEnd(c.before, lineEnd), c.command, c.params);
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      std::vector<std::string> expected;
-      for (const auto& m : c.messages) expected.push_back(Shown(m));
-      EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(run::State.lastErrorNumber, c.error);
-      EXPECT_FALSE(xText::IsOpen());
-    }
-  }
-
-  void Call(const std::string& bytes, const std::string& command, const std::vector<std::string>& params) {
-    Write("TEST.INI", bytes);
-    SetTokens({"TEST.INI", command});
-    for (std::size_t i = 0; i < params.size(); ++i) run::Tokens[i + 3] = params[i];
-    engine::LoadIniDocument();
-    TakeScreenLines();
-    testfix::RunCommand(command);
-    xText::ReleaseTextIndex();
-  }
-};
+class SearchCommandTest : public testfix::CommandTest {};
 
 TEST_F(SearchCommandTest, ReplacesAndReportsEachChange) {
   const std::string path = "[A]\nPATH=C:\\DOS;c:\\dos\\util\nx=1\n";
-  const SearchCase cases[] = {
-      {"SE: every occurrence in any case", "SE", {"[a]", "c:\\dos", "C:\\WIN"}, false, 0,
+  const CommandCase cases[] = {
+      {"SE: every occurrence in any case", "SE", {"[a]", "c:\\dos", "C:\\WIN"}, {},
        path, "[A]\nPATH=C:\\WIN;C:\\WIN\\util\nx=1\n",
        {"In Abschnitt [A] ; C:\\DOS mit C:\\WIN ersetzt", "Zeile vorher :PATH=C:\\DOS;c:\\dos\\util",
         "Zeile nachher:PATH=C:\\WIN;C:\\WIN\\util"}},
-      {"SX: only occurrences in capitals", "SX", {"[a]", "c:\\dos", "C:\\WIN"}, false, 0,
+      {"SX: only occurrences in capitals", "SX", {"[a]", "c:\\dos", "C:\\WIN"}, {},
        path, "[A]\nPATH=C:\\WIN;c:\\dos\\util\nx=1\n",
        {"In Abschnitt [A] ; C:\\DOS mit C:\\WIN ersetzt", "Zeile vorher :PATH=C:\\DOS;c:\\dos\\util",
         "Zeile nachher:PATH=C:\\WIN;c:\\dos\\util"}},
-      {"a replacement holding the text is not searched again", "SE", {"[A]", "DOS", "DOS;C:\\WIN"}, false, 0,
+      {"a replacement holding the text is not searched again", "SE", {"[A]", "DOS", "DOS;C:\\WIN"}, {},
        "[A]\nP=dos;DOS\n", "[A]\nP=DOS;C:\\WIN;DOS;C:\\WIN\n",
        {"In Abschnitt [A] ; DOS mit DOS;C:\\WIN ersetzt", "Zeile vorher :P=dos;DOS",
         "Zeile nachher:P=DOS;C:\\WIN;DOS;C:\\WIN"}},
-      {"the header is searched too", "SE", {"[A]", "a", "b"}, false, 0,
+      {"the header is searched too", "SE", {"[A]", "a", "b"}, {},
        "[A]\nk=1\n", "[b]\nk=1\n",
        {"In Abschnitt [A] ; A mit b ersetzt", "Zeile vorher :[A]", "Zeile nachher:[b]"}},
-      {"all selected sections, in file order", "SE", {"[S?]", "x", "y"}, false, 0,
+      {"all selected sections, in file order", "SE", {"[S?]", "x", "y"}, {},
        "[S1]\na=x\n[T]\nx\n[S2]\nb=x\n", "[S1]\na=y\n[T]\nx\n[S2]\nb=y\n",
        {"In Abschnitt [S1] ; X mit y ersetzt", "Zeile vorher :a=x", "Zeile nachher:a=y",
         "In Abschnitt [S2] ; X mit y ersetzt", "Zeile vorher :b=x", "Zeile nachher:b=y"}},
       // The limit counts changed lines: a section without a hit uses none of it.
-      {"/M 1: the first hit, also in a later section", "SE", {"[S?]", "x", "y"}, false, 1,
+      {"/M 1: the first hit, also in a later section", "SE", {"[S?]", "x", "y"}, {.max = 1},
        "[S1]\na=1\n[S2]\nb=x\nc=x\n", "[S1]\na=1\n[S2]\nb=y\nc=x\n",
        {"In Abschnitt [S2] ; X mit y ersetzt", "Zeile vorher :b=x", "Zeile nachher:b=y"}},
-      {"whole-file mode", "SX", {"????", "k", "q"}, false, 0,
+      {"whole-file mode", "SX", {"????", "k", "q"}, {},
        "K=1\n[A]\n", "q=1\n[A]\n",
        {"In Abschnitt INI ohne Abschnitte ; K mit q ersetzt", "Zeile vorher :K=1", "Zeile nachher:q=1"}},
   };
@@ -89,17 +50,17 @@ TEST_F(SearchCommandTest, ReplacesAndReportsEachChange) {
 }
 
 TEST_F(SearchCommandTest, Failures) {
-  const SearchCase cases[] = {
+  const CommandCase cases[] = {
       // No 42 here: the text route sets 99 when no number was set.
-      {"no line holds the text", "SE", {"[a]", "dos", "WIN"}, false, 0,
+      {"no line holds the text", "SE", {"[a]", "dos", "WIN"}, {},
        "[A]\nk=1\n", "[A]\nk=1\n", {"Fehler: Suchtext: DOS in Abschnitt [a] nicht gefunden"}, 99},
-      {"SX finds nothing in small letters", "SX", {"[a]", "dos", "WIN"}, false, 0,
+      {"SX finds nothing in small letters", "SX", {"[a]", "dos", "WIN"}, {},
        "[A]\nk=dos\n", "[A]\nk=dos\n", {"Fehler: Suchtext: DOS in Abschnitt [a] nicht gefunden"}, 99},
-      {"no line holds the text, /F", "SE", {"[a]", "dos", "WIN"}, true, 0,
+      {"no line holds the text, /F", "SE", {"[a]", "dos", "WIN"}, {.force = true},
        "[A]\nk=1\n", "[A]\nk=1\n", {"Suchtext: DOS in Abschnitt [a] nicht gefunden"}},
-      {"missing section", "SE", {"[C]", "x", "y"}, false, 0,
+      {"missing section", "SE", {"[C]", "x", "y"}, {},
        "[A]\nx\n", "[A]\nx\n", {"Fehler: Abschnitt: [C] ist nicht vorhanden."}, 41},
-      {"missing section with /F is silent", "SX", {"[C]", "X", "y"}, true, 0,
+      {"missing section with /F is silent", "SX", {"[C]", "X", "y"}, {.force = true},
        "[A]\nX\n", "[A]\nX\n", {}},
   };
   for (const auto& c : cases) Run(c);

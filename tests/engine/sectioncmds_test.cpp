@@ -12,61 +12,17 @@
 
 namespace {
 
-struct Switches {
-  bool force = false;
-  bool top = false;
-  int max = 0;
-};
+using testfix::CommandCase;
+using testfix::Switches;
 
-struct SectionCase {
-  const char* what;
-  const char* command;
-  std::vector<std::string> params;   // tokens 3 and on
-  Switches switches;
-  std::string before;                // written with LF; the CR LF round replaces every LF
-  std::string after;
-  std::vector<std::string> messages; // code page 437, as the screen shows them after the load
-  int error = 0;
-  bool crlfToo = true;               // false when the file holds no line end to follow
-};
-
-using testfix::WithLineEnd;
-
-class SectionCommandTest : public testfix::IniFileTest {
- protected:
-  void Run(const SectionCase& c) {
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      if (lineEnd == "\r\n" && !c.crlfToo) continue;
-      SCOPED_TRACE(std::string(c.what) + (lineEnd == "\n" ? " (LF)" : " (CR LF)"));
-      run::ResetRunState();
-      run::Options.force = c.switches.force;
-      run::Options.insertAtTop = c.switches.top;
-      if (c.switches.max > 0) run::Options.maxActions = c.switches.max;
-      Write("TEST.INI", WithLineEnd(c.before, lineEnd));
-      SetTokens({"TEST.INI", c.command});
-      for (std::size_t i = 0; i < c.params.size(); ++i) run::Tokens[i + 3] = c.params[i];
-
-      engine::LoadIniDocument();
-      TakeScreenLines();
-      testfix::RunCommand(c.command);
-      xText::ReleaseTextIndex();
-
-      EXPECT_EQ(Read("TEST.INI"), WithLineEnd(c.after, lineEnd));
-      std::vector<std::string> expected;
-      for (const auto& m : c.messages) expected.push_back(Shown(m));
-      EXPECT_EQ(TakeScreenLines(), expected);
-      EXPECT_EQ(run::State.lastErrorNumber, c.error);
-      EXPECT_FALSE(xText::IsOpen());
-    }
-  }
-};
+class SectionCommandTest : public testfix::CommandTest {};
 
 const Switches kForce{.force = true};
 const Switches kTop{.top = true};
 const std::string kBom = "\xEF\xBB\xBF";
 
 TEST_F(SectionCommandTest, AddSection) {
-  const SectionCase cases[] = {
+  const CommandCase cases[] = {
       {"appended at the end", "AA", {"[New]"}, {},
        "[A]\nx=1\n", "[A]\nx=1\n[New]\n", {"Abschnitt: [New] eingetragen."}},
       {"after comment lines before the first header", "AA", {"[N]"}, {},
@@ -92,7 +48,7 @@ TEST_F(SectionCommandTest, AddSection) {
 }
 
 TEST_F(SectionCommandTest, DeleteSections) {
-  const SectionCase cases[] = {
+  const CommandCase cases[] = {
       {"three matches and /M2: the first two go", "AL", {"[S?]"}, {.max = 2},
        "[S1]\na\n[S2]\nb\n[S3]\nc\n", "[S3]\nc\n",
        {"Abschnitt: [S1] gel\x94scht.", "Abschnitt: [S2] gel\x94scht."}},
@@ -113,7 +69,7 @@ TEST_F(SectionCommandTest, DeleteSections) {
 }
 
 TEST_F(SectionCommandTest, RenameSection) {
-  const SectionCase cases[] = {
+  const CommandCase cases[] = {
       {"only the header changes, as typed", "AU", {"[old] ;c", "[New Name]"}, {},
        "[A]\nx=1\n[Old] ;c\ny=2\n\n[C]\n", "[A]\nx=1\n[New Name]\ny=2\n\n[C]\n",
        {"Abschnitt: [old] ;c umbenannt in [New Name]."}},
@@ -140,7 +96,7 @@ TEST_F(SectionCommandTest, RenameSection) {
 }
 
 TEST_F(SectionCommandTest, CopySection) {
-  const SectionCase cases[] = {
+  const CommandCase cases[] = {
       {"appended after the file's last line", "AK", {"[a]", "[Copy]"}, {},
        "[A]\nx=1\n\n[B]\ny=2\n", "[A]\nx=1\n\n[B]\ny=2\n[Copy]\nx=1\n\n",
        {"Abschnitt: [A] nach [Copy] kopiert."}},
@@ -169,7 +125,7 @@ TEST_F(SectionCommandTest, CopySection) {
 }
 
 TEST_F(SectionCommandTest, ConvertSectionCase) {
-  const SectionCase cases[] = {
+  const CommandCase cases[] = {
       {"AGR in code page 437: umlauts and header, \xE1 stays", "AGR", {"[b] k\x84se"}, {},
        "[A]\nx=1\n[b] k\x84se\nstra\xE1" "e=gr\x81n \x94l\n\n[C]\nq\n",
        "[A]\nx=1\n[B] K\x8ESE\nSTRA\xE1" "E=GR\x9AN \x99L\n\n[C]\nq\n",
