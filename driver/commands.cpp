@@ -89,8 +89,8 @@ void ExecuteCommand(const engine::CommandEntry* entry) {
   xDos::FileLock lock;
   const bool groupHoldsLock = engine::InGroup() && engine::GroupFile() == ini;
   if (entry && entry->changesFile && !groupHoldsLock) lock = engine::LockForChange(ini);
-  engine::LoadIniDocument();
-  if (run::Options.backup && entry && entry->backup) engine::MakeBackup();
+  engine::LoadIniDocument(ini);
+  if (run::Options.backup && entry && entry->backup) engine::MakeBackup(ini);
   if (entry) entry->handler();
   xText::ReleaseTextIndex();
 }

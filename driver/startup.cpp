@@ -55,9 +55,7 @@ std::string JoinCallLine(const std::vector<std::string>& words) {
 bool SetUpWorkFiles() {
   // Every run draws its own names, also in the current directory, so runs
   // side by side never share a work file.
-  std::string base = "INI-" + xDos::RandomName(run::kWorkNameLetters);
-  run::IndexFileName = base + ".NDX";
-  run::TempFileName = base + ".TMP";
+  run::DrawWorkFileNames("");
   std::string temp = platform::GetEnv("TEMP");
   if (temp.empty()) return true;
   if (!xDos::DirExists(temp)) {
@@ -67,9 +65,7 @@ bool SetUpWorkFiles() {
     return false;
   }
   if (temp.back() != '\\' && temp.back() != '/') temp += '/';
-  base = temp + "INI-" + xDos::RandomName(run::kWorkNameLetters);
-  run::IndexFileName = base + ".NDX";
-  run::TempFileName = base + ".TMP";
+  run::DrawWorkFileNames(temp);
   return true;
 }
 

@@ -22,8 +22,7 @@ std::string BackupName(std::string_view iniName) {
   return std::string(iniName.substr(0, dot + 1)) + "BAK";
 }
 
-void MakeBackup() {
-  const std::string& ini = run::Token(1);
+void MakeBackup(const std::string& ini) {
   const std::string backup = BackupName(ini);
   // A new file takes the name, so a link or somebody's file there is never written through.
   xDos::ReplaceRules rules;
@@ -31,9 +30,9 @@ void MakeBackup() {
   rules.refuseReadOnly = true;
   rules.metadataFrom = ini;
   // Inside a group the content before this line is the working copy's.
-  const IniContent content = CurrentIni();
-  if (content.bytes != nullptr)
-    xDos::CopyBytes(*content.bytes, backup, rules);
+  const IniContent content = InGroup() ? CurrentIni() : IniContent{false, {}, ini};
+  if (content.inMemory)
+    xDos::CopyBytes(content.bytes, backup, rules);
   else
     xDos::CopyFile(content.file, backup, rules);
   run::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");

@@ -10,9 +10,9 @@ namespace engine {
 // counts; without one ".BAK" is added.
 std::string BackupName(std::string_view iniName);
 
-// Copies the INI file to its backup name with its permission bits and reports
-// it. The backup replaces what stands at its name, a link included; a
-// write-protected backup or one the user may not write is refused.
-void MakeBackup();
+// Copies the INI file `ini` to its backup name with its permission bits and
+// reports it. The backup replaces what stands at its name, a link included;
+// a write-protected backup or one the user may not write is refused.
+void MakeBackup(const std::string& ini);
 
 }  // namespace engine

@@ -39,12 +39,6 @@ void CloseOpenLine() {
   lastLineOpen = false;
 }
 
-std::size_t ReadFull(xDos::InFile& in, char* buf, std::size_t n) {
-  std::size_t got = 0;
-  for (std::size_t r; got < n && (r = in.Read(buf + got, n - got)) > 0;) got += r;
-  return got;
-}
-
 void ForgetUnchangedLines() {
   unchangedFirst = 1;
   unchangedLast = 0;
@@ -100,12 +94,12 @@ bool LastLineLacksLineEnd(const std::string& name) {
   for (std::int64_t end = size; end > 0;) {
     const std::int64_t from = end > kTail ? end - kTail : 0;
     in.Seek(static_cast<std::uint64_t>(from));
-    const std::size_t got = ReadFull(in, buf, static_cast<std::size_t>(end - from));
+    const std::size_t got = in.ReadFull(buf, static_cast<std::size_t>(end - from));
     for (std::size_t i = got; i-- > 0;) {
       if (buf[i] == '\x1A') continue;
       if (from + static_cast<std::int64_t>(i) == 2) {
         in.Seek(0);
-        if (ReadFull(in, buf, 3) == 3 && std::string_view(buf, 3) == kBom) return false;
+        if (in.ReadFull(buf, 3) == 3 && std::string_view(buf, 3) == kBom) return false;
       }
       return buf[i] != '\n';
     }
@@ -135,7 +129,7 @@ void CommitTemp() {
 }
 
 void AppendSectionAndReload() {
-  const std::string& ini = run::Token(1);
+  const std::string& ini = IniName();
   const std::string& section = run::Token(3);
   const std::string& lineEnd = xText::FileLineEnd();
   // The leading line end closes a last line without one, or else leaves an
@@ -149,7 +143,7 @@ void AppendSectionAndReload() {
   CommitTemp();
   // Back onto the status line of the file, which the reload completes anew.
   run::BeginFileStatusAgain(ini);
-  LoadIniDocument();
+  LoadIniDocument(ini);
   run::ShowInfo("Abschnitt: $" + section + "% angehangen.");
 }
 

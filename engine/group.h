@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -18,18 +19,21 @@ void EndGroup();
 void AbandonGroup();
 bool InGroup();
 const std::string& GroupFile();
-// Sets the text base on the INI file of token 1: the group's working copy
-// once a command of the group changed it, else the file itself.
-void UseIniAsText();
+// Sets the text base on the INI file `ini` of the present command: the
+// group's working copy once a command of the group changed it, else the
+// file itself. From here to the commit, IniName() is that name.
+void UseIniAsText(const std::string& ini);
+const std::string& IniName();
 // A group's working copy is held in memory up to this many bytes and goes to
 // a work file beyond; SetGroupMemoryLimit changes the bound (tests).
 constexpr std::uint64_t kGroupMemoryDefault = 32 * 1024 * 1024;
 void SetGroupMemoryLimit(std::uint64_t bytes);
 
-// The present content of the INI file of token 1: the bytes of a batch
+// The present content of the INI file of the command: a view of a batch
 // group's state in memory, or else the file that holds it.
 struct IniContent {
-  const std::string* bytes = nullptr;
+  bool inMemory = false;
+  std::string_view bytes;
   std::string file;
 
   bool LastLineLacksLineEnd() const;
@@ -38,7 +42,7 @@ struct IniContent {
 };
 IniContent CurrentIni();
 
-// Starts the new content of the INI file of token 1: inside a group the next
+// Starts the new content of the INI file of the command: inside a group the next
 // state of the working copy, in memory or in a private work file that is
 // never flushed; otherwise a new version of the file itself.
 void StartNewIniContent();

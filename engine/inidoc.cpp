@@ -62,9 +62,11 @@ bool HeaderKey(std::string_view line, bool netCfg, std::string& key) {
 
 bool WholeFileMode() { return run::Token(3) == kWholeFileParameter; }
 
-void LoadIniDocument() {
+void LoadIniDocument() { LoadIniDocument(run::Token(1)); }
+
+void LoadIniDocument(const std::string& ini) {
   xText::SetIndexFile(run::IndexFileName);
-  UseIniAsText();
+  UseIniAsText(ini);
   xText::BuildTextIndex();
   MatchList.MatchCount = 0;
   MatchList.Entries.resize(1);

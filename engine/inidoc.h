@@ -36,9 +36,11 @@ struct MatchTable {
 extern SectionTable SectionIndex;
 extern MatchTable MatchList;
 
-// Builds the text index over the INI file of token 1 and scans it into the
-// SectionIndex; continues the "Bearbeite Datei" screen line with the counts.
-// Leaves the text base built and closed and MatchCount at 0.
+// Builds the text index over the INI file `ini` of the present command and
+// scans it into the SectionIndex; continues the "Bearbeite Datei" screen line
+// with the counts. Leaves the text base built and closed and MatchCount at 0.
+// Without a name: the INI file of token 1.
+void LoadIniDocument(const std::string& ini);
 void LoadIniDocument();
 
 struct SectionFound {

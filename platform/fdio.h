@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform::fdio {
@@ -15,6 +16,14 @@ std::string BaseNameOf(const std::string& path);
 
 // open(2) with O_CLOEXEC, retried on EINTR.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0);
+// Gives something new a name drawn by `draw`: `make` tries one and returns
+// false with errno set when it failed; a name that is taken (EEXIST) draws
+// another, up to a hundred times. The name made, or empty with errno set.
+std::string MakeUnderFreshName(const std::function<std::string()>& draw,
+                               const std::function<bool(const std::string&)>& make);
+// Creates a file exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, owner-only)
+// under a name drawn by `draw`; -1 with errno set when that fails.
+int CreateUnderFreshName(const std::function<std::string()>& draw, int flags, std::string& name);
 // Writes all n bytes or returns false with errno set; no progress counts as a full disk.
 bool WriteAll(int fd, const void* data, std::size_t n);
 void WriteAllOrFail(int fd, const void* data, std::size_t n, const std::string& name);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/copyrange.h"
@@ -55,6 +56,27 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
   do {
     fd = open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::string MakeUnderFreshName(const std::function<std::string()>& draw,
+                               const std::function<bool(const std::string&)>& make) {
+  constexpr int kNameAttempts = 100;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = draw();
+    if (make(name)) return name;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+int CreateUnderFreshName(const std::function<std::string()>& draw, int flags, std::string& name) {
+  int fd = -1;
+  name = MakeUnderFreshName(draw, [&](const std::string& candidate) {
+    fd = OpenRetrying(candidate.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    return fd >= 0;
+  });
   return fd;
 }
 
@@ -220,6 +242,22 @@ std::size_t InFile::ReadAt(void* buf, std::size_t n, std::uint64_t offset) {
   }
 }
 
+std::size_t InFile::ReadFull(void* buf, std::size_t n) {
+  char* p = static_cast<char*>(buf);
+  std::size_t got = 0;
+  for (std::size_t r; got < n && (r = Read(p + got, n - got)) > 0;) got += r;
+  return got;
+}
+
+void InFile::ReadFullAt(void* buf, std::size_t n, std::uint64_t offset) {
+  char* p = static_cast<char*>(buf);
+  for (std::size_t got = 0; got < n;) {
+    const std::size_t r = ReadAt(p + got, n - got, offset + got);
+    if (r == 0) RunTimeError(kDiskReadError, "read", name_);   // the file shrank under us
+    got += r;
+  }
+}
+
 void InFile::Seek(std::uint64_t offset) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "seek", name_);
   if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
@@ -246,6 +284,18 @@ OutFile::~OutFile() {
   if (fd_ >= 0) close(fd_);
 }
 
+OutFile::OutFile(OutFile&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) { other.fd_ = -1; }
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    name_ = std::move(other.name_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 void OutFile::Create(std::string_view name) {
   if (fd_ >= 0) Close();
   name_ = HostPath(name);
@@ -267,6 +317,29 @@ bool OutFile::CreateExclusive(std::string_view name) {
   fd_ = fd;
   return true;
 }
+
+void OutFile::CreateUnnamed(std::string_view dir, const std::function<std::string()>& draw, std::string_view label) {
+  if (fd_ >= 0) Close();
+  name_ = std::string(label);
+  const std::string where = dir.empty() ? std::string(".") : HostPath(dir);
+  int fd = OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string named;
+    fd = CreateUnderFreshName([&] { return HostPath(draw()); }, O_RDWR, named);
+    if (fd < 0 && errno == EEXIST) RunTimeError(kAccessDenied, "create", where);
+    if (fd >= 0 && unlink(named.c_str()) != 0) {
+      const int err = errno;
+      close(fd);
+      unlink(named.c_str());
+      RunTimeError(DosErrorFromErrno(err, true), "delete", named);
+    }
+  }
+  if (fd < 0) OpenFailed(errno, "create", where + "/", true);
+  fchmod(fd, 0600);
+  fd_ = fd;
+}
+
+std::string OutFile::ReadablePath() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 void OutFile::Write(const void* data, std::size_t n) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", name_);
@@ -480,22 +553,6 @@ void MappedFile::Unmap() {
   if (data_ != nullptr) munmap(data_, size_);
   data_ = nullptr;
   size_ = 0;
-}
-
-bool MoveWorkFile(std::string_view from, std::string_view to, bool toIsOwn) {
-  const std::string source = HostPath(from), target = HostPath(to);
-  if (toIsOwn && unlink(target.c_str()) != 0 && errno != ENOENT)
-    RunTimeError(DosErrorFromErrno(errno, true), "delete", to);
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) RunTimeError(DosErrorFromErrno(errno, true), "rename", to);
-  // No such rename here: a second name and the first one dropped do the same.
-  if (link(source.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) return false;
-    RunTimeError(DosErrorFromErrno(errno, true), "rename", to);
-  }
-  unlink(source.c_str());
-  return true;
 }
 
 std::int64_t FreeBytesHere() {

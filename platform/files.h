@@ -35,6 +35,10 @@ class InFile {
   std::size_t Read(void* buf, std::size_t n);      // 0 at end of file
   // Reads at offset without moving the file's position (no seek needed).
   std::size_t ReadAt(void* buf, std::size_t n, std::uint64_t offset);
+  // Reads until n bytes are in or the file ends; the count read.
+  std::size_t ReadFull(void* buf, std::size_t n);
+  // The same at offset; a file that ends before is a disk read error.
+  void ReadFullAt(void* buf, std::size_t n, std::uint64_t offset);
   void Seek(std::uint64_t offset);
   std::uint64_t Size();
   void Close();
@@ -51,11 +55,21 @@ class OutFile {
  public:
   OutFile() = default;
   ~OutFile();
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   void Create(std::string_view name);       // create or truncate
   // Creates a new file that did not exist, owner read/write only; false when the name is taken.
   bool CreateExclusive(std::string_view name);
+  // A work file without a name in the directory `dir`, so that a killed run
+  // leaves nothing behind: unnamed where the file system offers it, else
+  // created under a name from `draw` and that name removed at once. `label`
+  // names it in messages.
+  void CreateUnnamed(std::string_view dir, const std::function<std::string()>& draw, std::string_view label);
+  // A name that opens the file for reading while it is open here, also
+  // when it has no name of its own.
+  std::string ReadablePath() const;
   bool IsOpen() const { return fd_ >= 0; }
   void Write(const void* data, std::size_t n);
   void Write(std::string_view s) { Write(s.data(), s.size()); }
@@ -111,13 +125,6 @@ std::size_t MappingGranularity();
 // shortening the file there makes the fault certain).
 using MappedVisitHook = void (*)(const std::string& name);
 void SetMappedVisitHookForTests(MappedVisitHook hook);
-
-// Gives a work file of this run the name `to`; when `toIsOwn`, the run's own
-// file there is dropped first. Never replaces an entry: false when somebody
-// else's has the name. Other failures are run-time errors. (Renaming over a
-// file makes some file systems write the new one out at once, which a work
-// file need not pay.)
-bool MoveWorkFile(std::string_view from, std::string_view to, bool toIsOwn);
 
 std::string ReadWholeFile(std::string_view name);   // run-time error when unreadable
 

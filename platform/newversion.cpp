@@ -22,17 +22,8 @@ using namespace fdio;
 
 namespace {
 
-constexpr int kNameAttempts = 100;
-
-std::string RandomLettersAndDigits(int n) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string s;
-  for (int i = 0; i < n; ++i) s += kChars[RandomNumber() % 36];
-  return s;
-}
-
 std::string SiblingCandidate(const std::string& dir) {
-  return (dir == "/" ? "" : dir) + "/.QUENDAL-" + RandomLettersAndDigits(10) + ".TMP";
+  return (dir == "/" ? "" : dir) + "/.QUENDAL-" + RandomName(10) + ".TMP";
 }
 
 bool IsWriteProtected(const std::string& path, const struct stat& st) {
@@ -129,17 +120,12 @@ void NewVersion::Open(std::string_view target, const ReplaceRules& rules) {
   }
   int err = errno;
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      const std::string candidate = SiblingCandidate(dir_);
-      fd = OpenRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-      if (fd >= 0) {
-        fd_ = fd;
-        siblingName_ = candidate;
-        return;
-      }
-      err = errno;
-      if (err != EEXIST) break;
+    fd = CreateUnderFreshName([&] { return SiblingCandidate(dir_); }, O_WRONLY, siblingName_);
+    if (fd >= 0) {
+      fd_ = fd;
+      return;
     }
+    err = errno;
   }
   OpenFallback(err);
 }
@@ -154,17 +140,12 @@ void NewVersion::OpenFallback(int createErr) {
     OpenFailed(createErr, "create", dir_, true);
   inPlace_ = true;
   hasOld_ = false;   // the file keeps its own inode, and so its own metadata
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = HostPath(rules_.workFile());
-    const int fd = OpenRetrying(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      fd_ = fd;
-      workName_ = candidate;
-      return;
-    }
-    if (errno != EEXIST) OpenFailed(errno, "create", candidate, true);
-  }
-  RunTimeError(kAccessDenied, "create", target_);
+  std::string tried;
+  const int fd = CreateUnderFreshName(
+      [&] { return tried = HostPath(rules_.workFile()); }, O_RDWR, workName_);
+  if (fd < 0 && errno == EEXIST) RunTimeError(kAccessDenied, "create", target_);
+  if (fd < 0) OpenFailed(errno, "create", tried, true);
+  fd_ = fd;
 }
 
 void NewVersion::Write(const void* data, std::size_t n) {
@@ -208,15 +189,17 @@ std::string NewVersion::LinkUnnamed() {
     dirs.push_back(rules_.linkDirectory);
   dirs.push_back(dir_);
   for (const std::string& dir : dirs) {
-    for (int attempt = 0;; ++attempt) {
-      const std::string candidate = SiblingCandidate(dir);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0)
-        return candidate;
-      // Another mount of the same file system, or no right to write there: beside the target then.
-      if (dir != dir_ && errno != EEXIST) break;
-      if (errno != EEXIST || attempt == kNameAttempts) RunTimeError(DosErrorFromErrno(errno, true), "create", candidate);
-    }
+    std::string tried;
+    const std::string named = MakeUnderFreshName([&] { return tried = SiblingCandidate(dir); },
+                                                 [&](const std::string& candidate) {
+                                                   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(),
+                                                                 AT_SYMLINK_FOLLOW) == 0 ||
+                                                          linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0;
+                                                 });
+    if (!named.empty()) return named;
+    // Another mount of the same file system, or no right to write there: beside the target then.
+    if (dir != dir_ && errno != EEXIST) continue;
+    RunTimeError(DosErrorFromErrno(errno, true), "create", tried);
   }
   RunTimeError(kAccessDenied, "create", dir_);
 }

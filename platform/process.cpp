@@ -18,6 +18,7 @@
 #include <random>
 
 #include "platform/errors.h"
+#include "platform/fdio.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -36,17 +37,6 @@ std::mt19937_64 SeededEngine() {
   }
   std::seed_seq seq{seed[0], seed[1], seed[2], seed[3], static_cast<std::uint64_t>(getpid())};
   return std::mt19937_64(seq);
-}
-
-bool WriteAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = write(fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<std::size_t>(done);
-  }
-  return true;
 }
 
 }  // namespace
@@ -92,6 +82,12 @@ double MonotonicSeconds() {
 std::uint32_t RandomNumber() {
   static std::mt19937_64 engine = SeededEngine();
   return static_cast<std::uint32_t>(engine() >> 32);
+}
+
+std::string RandomName(int n) {
+  std::string name;
+  for (int i = 0; i < n; ++i) name += static_cast<char>('A' + RandomNumber() % 26);
+  return name;
 }
 
 // ---- Processes ----
@@ -195,7 +191,7 @@ void PrintToLpt1(std::string_view bytes) {
       fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RunTimeError(kDiskWriteError, "print", path);
-    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const bool written = fdio::WriteAll(fd, bytes.data(), bytes.size());
     const bool closed = close(fd) == 0 || errno == EINTR;
     if (!written || !closed) RunTimeError(kDiskWriteError, "print", path);
     return;

@@ -23,6 +23,8 @@ double MonotonicSeconds();
 
 // Randomness for work-file names; every process draws its own sequence.
 std::uint32_t RandomNumber();
+// n random capitals: the one generator of names for work files.
+std::string RandomName(int n);
 
 // Processes.
 void RaiseFileLimit(int atLeast);

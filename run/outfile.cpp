@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -16,13 +17,12 @@ namespace {
 struct BufferedOutFile {
   xDos::OutFile plain;
   xDos::NewVersion version;
+  WorkCopy work;               // the state being written, or written and not yet taken
   bool isVersion = false;
-  bool isWork = false;         // a plain work file that OutCommit only closes
-  std::string* memory = nullptr;   // the content's buffer while it is held in memory
+  bool isWorkCopy = false;     // writing `work`; OutCommit ends the writing
+  bool inMemory = false;       // `work` is held in its bytes
   std::uint64_t memoryAtMost = 0;
-  WorkNameDrawer drawWorkName;     // where memory content moves on to
   std::string name;
-  std::string workFile;        // the name of a work file, once there is one
   std::vector<char> buffer;    // exists only while the file is open
   std::uint32_t count = 0;
 };
@@ -30,7 +30,7 @@ struct BufferedOutFile {
 BufferedOutFile out;
 
 bool IsOpen() {
-  if (out.memory != nullptr) return true;
+  if (out.isWorkCopy) return true;
   return out.isVersion ? out.version.IsOpen() : out.plain.IsOpen();
 }
 
@@ -39,9 +39,17 @@ void TakeBuffer() {
   out.count = 0;
 }
 
+void GiveBufferBack() {
+  out.buffer.clear();
+  out.buffer.shrink_to_fit();
+  out.count = 0;
+}
+
 void WriteBlock(const char* data, std::size_t n) {
   if (out.isVersion)
     out.version.Write(data, n);
+  else if (out.isWorkCopy)
+    out.work.file.Write(data, n);
   else
     out.plain.Write(data, n);
 }
@@ -54,30 +62,26 @@ std::string NextWorkFileName(bool& first) {
   return TempFileName;
 }
 
-void StartWorkFile(const WorkNameDrawer& draw) {
-  out.isVersion = false;
-  out.isWork = false;
-  // Created here rather than opened with truncation, which would make ext4
-  // write the file out on its close. A name taken by somebody's entry is
-  // never touched: another is drawn.
-  for (int attempt = 0;; ++attempt) {
-    out.name = draw();
-    if (out.plain.CreateExclusive(out.name)) break;
-    if (attempt == 50) platform::RunTimeError(platform::kAccessDenied, "create", out.name);
-  }
-  out.isWork = true;
-  out.workFile = out.name;
+void StartWorkFile() {
+  const std::string dir = WorkFileDirectory();
+  out.work.file.CreateUnnamed(dir, [dir] { return WorkFileName(dir, ".WRK"); }, dir.empty() ? "." : dir);
+  out.inMemory = false;
   TakeBuffer();
 }
 
 // Memory content that would grow beyond its bound moves on into a work file.
 void MakeRoomInMemory(std::uint64_t more) {
-  if (out.memory == nullptr || out.memory->size() + more <= out.memoryAtMost) return;
-  std::string* held = out.memory;
-  out.memory = nullptr;
-  StartWorkFile(out.drawWorkName);
-  out.plain.Write(held->data(), held->size());
-  std::string().swap(*held);
+  if (!out.inMemory || out.work.bytes.size() + more <= out.memoryAtMost) return;
+  StartWorkFile();
+  out.work.file.Write(out.work.bytes.data(), out.work.bytes.size());
+  std::string().swap(out.work.bytes);
+}
+
+void DropWorkCopy() {
+  out.work = WorkCopy{};   // an unnamed work file goes with its descriptor
+  out.isWorkCopy = false;
+  out.inMemory = false;
+  GiveBufferBack();
 }
 
 }  // namespace
@@ -85,8 +89,6 @@ void MakeRoomInMemory(std::uint64_t more) {
 void OutCreate(std::string_view name) {
   if (IsOpen()) OutClose();
   out.isVersion = false;
-  out.isWork = false;
-  out.workFile.clear();
   out.name = std::string(name);
   out.plain.Create(name);
   TakeBuffer();
@@ -95,8 +97,6 @@ void OutCreate(std::string_view name) {
 void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   if (IsOpen()) OutClose();
   out.isVersion = true;
-  out.isWork = false;
-  out.workFile.clear();
   out.name = std::string(target);
   if (rules.linkDirectory.empty()) {
     const std::string work = xDos::HostPath(TempFileName);
@@ -111,60 +111,48 @@ void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules) {
   TakeBuffer();
 }
 
-void OutCreateWork(const WorkNameDrawer& draw) {
-  if (IsOpen()) OutClose();
-  out.workFile.clear();
-  StartWorkFile(draw);
-}
-
-void OutCreateMemory(std::string& into, std::uint64_t atMost, const WorkNameDrawer& draw) {
+void OutCreateWorkCopy(WorkCopy room, std::uint64_t atMost, bool onDisk) {
   if (IsOpen()) OutClose();
   out.isVersion = false;
-  out.isWork = false;
-  out.workFile.clear();
   out.name = "memory";
-  into.clear();
-  out.memory = &into;
+  out.work = std::move(room);
+  out.work.file = xDos::OutFile{};
+  out.work.bytes.clear();
+  out.isWorkCopy = true;
+  out.inMemory = true;
   out.memoryAtMost = atMost;
-  out.drawWorkName = draw;
+  if (onDisk) {
+    std::string().swap(out.work.bytes);
+    StartWorkFile();
+  }
 }
 
-const std::string& OutWorkFile() { return out.workFile; }
+WorkCopy OutTakeWorkCopy() {
+  WorkCopy taken = std::move(out.work);
+  out.work = WorkCopy{};
+  return taken;
+}
 
-bool OutInMemory() { return out.memory != nullptr; }
+bool OutInMemory() { return out.isWorkCopy && out.inMemory; }
 
 void OutAbandonWork() {
-  if (out.memory != nullptr) {
-    out.memory = nullptr;
-    return;
-  }
-  if (!out.isWork || !out.plain.IsOpen()) return;
-  // What is still in the buffer is dropped with the file, not written.
-  out.count = 0;
-  OutClose();
-  out.isWork = false;
-  xDos::DeleteFile(out.workFile);
+  if (out.isWorkCopy) DropWorkCopy();
 }
 
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
-  if (!IsOpen() || !(out.isVersion || out.isWork || out.memory))
+  if (!IsOpen() || !(out.isVersion || out.isWorkCopy))
     platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   MakeRoomInMemory(length);
-  if (out.memory != nullptr) {
-    std::string& bytes = *out.memory;
+  if (out.inMemory) {
+    std::string& bytes = out.work.bytes;
     const std::size_t at = bytes.size();
     bytes.resize(at + length);
-    std::size_t got = 0;
-    while (got < length) {
-      const std::size_t r = in.ReadAt(bytes.data() + at + got, length - got, offset + got);
-      if (r == 0) platform::RunTimeError(platform::kDiskReadError, "read", in.Name());
-      got += r;
-    }
+    in.ReadFullAt(bytes.data() + at, length, offset);
     return;
   }
   OutFlush();
-  if (out.isWork)
-    out.plain.CopyFrom(in, offset, length);
+  if (out.isWorkCopy)
+    out.work.file.CopyFrom(in, offset, length);
   else
     out.version.CopyFrom(in.Descriptor(), offset, length, in.Name());
 }
@@ -172,8 +160,8 @@ void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length) {
 void OutWrite(std::string_view text) {
   if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
   MakeRoomInMemory(text.size());
-  if (out.memory != nullptr) {
-    out.memory->append(text);
+  if (out.inMemory) {
+    out.work.bytes.append(text);
     return;
   }
   if (text.size() + out.count > kOutBlockSize) OutFlush();
@@ -188,24 +176,20 @@ void OutWrite(std::string_view text) {
 
 void OutFlush() {
   if (!IsOpen()) platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
-  if (out.memory != nullptr || out.count == 0) return;
+  if (out.inMemory || out.count == 0) return;
   WriteBlock(out.buffer.data(), out.count);
   out.count = 0;
 }
 
 void OutCommit() {
-  if (!IsOpen() || !(out.isVersion || out.isWork || out.memory))
+  if (!IsOpen() || !(out.isVersion || out.isWorkCopy))
     platform::RunTimeError(platform::kFileNotOpen, "write", out.name);
-  if (out.memory != nullptr) {
-    out.memory = nullptr;
-    return;
-  }
   OutFlush();
-  out.buffer.clear();
-  out.buffer.shrink_to_fit();
-  if (out.isWork) {
-    out.isWork = false;
-    out.plain.Close();
+  GiveBufferBack();
+  if (out.isWorkCopy) {
+    // The state waits, open, for OutTakeWorkCopy.
+    out.isWorkCopy = false;
+    out.inMemory = false;
     return;
   }
   out.version.Commit();
@@ -213,17 +197,15 @@ void OutCommit() {
 
 void OutClose() {
   if (!IsOpen()) return;
-  if (out.memory != nullptr) {
-    out.memory = nullptr;
+  if (out.isWorkCopy) {
+    DropWorkCopy();
     return;
   }
   if (out.isVersion)
     out.version.Abandon();
   else
     OutFlush();
-  out.buffer.clear();
-  out.buffer.shrink_to_fit();
-  out.count = 0;
+  GiveBufferBack();
   if (!out.isVersion) out.plain.Close();
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,25 +20,25 @@ void OutCreate(std::string_view name);
 // has to be written over the old file, the content is first kept complete in
 // the temporary work file (TempFileName, new names drawn when taken).
 void OutCreateVersion(std::string_view target, xDos::ReplaceRules rules = {});
-// Fresh names for work files, one per call.
-using WorkNameDrawer = std::function<std::string()>;
-// Creates a work file exclusively and owner-only under a name drawn from
-// `draw` (another one while a name is taken): the next state of a batch
-// group's working copy, never flushed to disk. OutCommit closes it; the
-// caller gives it its place (OutWorkFile names it).
-void OutCreateWork(const WorkNameDrawer& draw);
-// The next state of a batch group's working copy in memory: the bytes go
-// into `into`, emptied first with its room kept. Content that would grow
-// beyond `atMost` bytes moves on into a work file as OutCreateWork makes one,
-// so memory stays bounded whatever the size of the file.
-void OutCreateMemory(std::string& into, std::uint64_t atMost, const WorkNameDrawer& draw);
-// The work file of OutCreateWork or OutCreateMemory; empty while the content
-// is in memory.
-const std::string& OutWorkFile();
-// Whether the content goes to memory (OutCreateMemory, not moved on).
+// One state of a batch group's working copy: its bytes in memory, or an
+// unnamed work file in the work-file directory once it is on disk (never
+// flushed: it is no file anybody keeps).
+struct WorkCopy {
+  std::string bytes;
+  xDos::OutFile file;
+  bool OnDisk() const { return file.IsOpen(); }
+};
+// Starts the next state of a working copy, which the output file holds until
+// OutTakeWorkCopy. The bytes go into the room of `room` (emptied first, its
+// capacity kept) while they stay within `atMost`; content that would grow
+// beyond, and all of it when `onDisk`, goes into an unnamed work file, so
+// memory stays bounded whatever the size of the file.
+void OutCreateWorkCopy(WorkCopy room, std::uint64_t atMost, bool onDisk);
+// After OutCommit: the state written, handed over.
+WorkCopy OutTakeWorkCopy();
+// Whether the content goes to memory (a working copy, not moved on).
 bool OutInMemory();
-// Drops the content of OutCreateWork or OutCreateMemory not yet committed,
-// its work file deleted; anything else is left alone.
+// Drops a working copy's state not yet taken; anything else is left alone.
 void OutAbandonWork();
 // Appends `length` bytes of `in` from `offset` on, copied by the kernel where it can.
 void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length);

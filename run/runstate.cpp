@@ -18,11 +18,6 @@ namespace {
 constexpr std::size_t kTokenMax = 255;
 const std::string kEmpty;
 
-// The directory part of a work-file name, with its separator.
-std::string DirectoryPart(const std::string& name) {
-  auto pos = name.find_last_of("/\\");
-  return pos == std::string::npos ? std::string() : name.substr(0, pos + 1);
-}
 }  // namespace
 
 const std::string& Token(int i) {
@@ -41,13 +36,23 @@ void ResetRunState() {
   FreeSpace = 0;
 }
 
-void DrawWorkFileNames() {
-  std::string dir = DirectoryPart(TempFileName);
+std::string WorkFileName(const std::string& dir, std::string_view extension) {
   // Not cut to the old 64 characters: a cut path would name another directory.
-  std::string base = dir + "INI-" + xDos::RandomName(kWorkNameLetters);
-  IndexFileName = base + ".NDX";
-  TempFileName = base + ".TMP";
+  return dir + "INI-" + xDos::RandomName(kWorkNameLetters) + std::string(extension);
 }
+
+std::string WorkFileDirectory() {
+  const auto pos = TempFileName.find_last_of("/\\");
+  return pos == std::string::npos ? std::string() : TempFileName.substr(0, pos + 1);
+}
+
+void DrawWorkFileNames(const std::string& dir) {
+  const std::string name = WorkFileName(dir, "");
+  IndexFileName = name + ".NDX";
+  TempFileName = name + ".TMP";
+}
+
+void DrawWorkFileNames() { DrawWorkFileNames(WorkFileDirectory()); }
 
 void TokenizeCallLine(const std::string& line) {
   for (auto& t : Tokens) t.clear();

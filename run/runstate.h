@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace run {
 
@@ -94,8 +95,16 @@ extern std::int32_t FreeSpace;
 // Token i, or empty for i outside 1..20.
 const std::string& Token(int i);
 
-// Draws new random letters for both work files (same directory). Called when
-// a work-file name is already taken by an entry this run did not create.
+// The one place work-file names are made: "INI-", random letters and
+// `extension` in `dir` (empty for the current directory, else ending with
+// its separator).
+std::string WorkFileName(const std::string& dir, std::string_view extension);
+// The directory of the work files (that of TempFileName), as WorkFileName takes it.
+std::string WorkFileDirectory();
+// Draws both work-file names with the same letters in `dir`.
+void DrawWorkFileNames(const std::string& dir);
+// Draws them anew in their directory; called when a work-file name is
+// already taken by an entry this run did not create.
 void DrawWorkFileNames();
 
 // Back to the start of a run (defaults, empty tokens). Used at start and by tests.

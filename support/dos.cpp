@@ -56,8 +56,7 @@ std::int32_t DiskFreeBytes(char /*drive*/) {
 }
 
 std::string RandomName(int n) {
-  std::string name;
-  for (int i = 0; i < n; ++i) name += static_cast<char>('A' + platform::RandomNumber() % 26);
+  std::string name = platform::RandomName(n);
   if (n == 12) name[8] = '.';
   return name;
 }

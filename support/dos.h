@@ -44,7 +44,6 @@ using MappedVisit = platform::MappedVisit;
 using platform::IsSameFile;
 using platform::MappingGranularity;
 using platform::VisitMapped;
-using platform::MoveWorkFile;
 using platform::AppendRecord;
 using platform::HostPath;
 using platform::ReadStandardInput;

@@ -70,7 +70,7 @@ TEST_F(CommitTest, BackupCopiesBytesAndPermissionsAndReplacesAnOldOne) {
   Write("dir.d/x.BAK", "an old backup that is longer than the file");
   ASSERT_EQ(chmod(Path("dir.d/x.ini").c_str(), 0640), 0);
   SetTokens({"dir.d/x.ini", "ZA", "[A]", "y"});
-  engine::MakeBackup();
+  engine::MakeBackup("dir.d/x.ini");
   EXPECT_EQ(Read("dir.d/x.BAK"), "[A]\r\nx=1\r\n\x1A");
   EXPECT_EQ(Mode(Path("dir.d/x.BAK")), 0640u);
   EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"Sicherheitskopie DIR.D/X.BAK erstellt."});
@@ -166,6 +166,8 @@ TEST_F(CommitTest, AppendNeverJoinsTheLastLine) {
   }
 }
 
+// Beyond the bound the state is in a work file that has no name, so no run
+// leaves one behind.
 TEST_F(CommitTest, GroupStateIsInMemoryUpToTheBoundAndInAWorkFileBeyond) {
   const std::vector<std::string> before = [&] {
     Write("TEST.INI", "[A]\r\nx=1\r\n");
@@ -179,8 +181,8 @@ TEST_F(CommitTest, GroupStateIsInMemoryUpToTheBoundAndInAWorkFileBeyond) {
   struct Case {
     const char* what;
     std::uint64_t atMost;
-    int workFiles;
-  } cases[] = {{"in memory", engine::kGroupMemoryDefault, 0}, {"beyond the bound", 4, 1}};
+    bool inMemory;
+  } cases[] = {{"in memory", engine::kGroupMemoryDefault, true}, {"beyond the bound", 4, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     engine::SetGroupMemoryLimit(c.atMost);
@@ -191,8 +193,12 @@ TEST_F(CommitTest, GroupStateIsInMemoryUpToTheBoundAndInAWorkFileBeyond) {
       engine::BeginAppend();
       engine::WriteNewLine("y=2");
       engine::EndAppend();
-      EXPECT_EQ(workFiles(), c.workFiles);
+      EXPECT_EQ(workFiles(), 0);
       engine::LoadIniDocument();
+      EXPECT_EQ(xText::TextInMemory(), c.inMemory);
+      xText::OpenTextBase();
+      EXPECT_EQ(xText::ReadLine(3), "y=2");
+      xText::CloseTextBase();
       engine::BeginAppend();
       engine::WriteNewLine("z=3");
       EXPECT_EQ(Read("TEST.INI"), "[A]\r\nx=1\r\n") << "nothing lands before the group ends";

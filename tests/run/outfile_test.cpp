@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "run/inifile_fixture.h"
@@ -73,48 +76,77 @@ TEST_F(OutFileTest, VersionTakesOldBytesByCopyAndReplacesOnlyAtTheCommit) {
   EXPECT_EQ(Read("NEW.TXT"), "new");
 }
 
-TEST_F(OutFileTest, MemoryContentMovesOnIntoAWorkFileBeyondItsBound) {
+// What stands in the fixture's directory besides OLD.TXT: a working copy on
+// disk has no name there.
+std::vector<std::string> EntriesBesides(const std::filesystem::path& dir, const std::string& own) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename() != own) names.push_back(e.path().filename().string());
+  return names;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string all;
+  xDos::InFile in(path);
+  char buf[4096];
+  for (std::size_t got; (got = in.Read(buf, sizeof buf)) > 0;) all.append(buf, got);
+  return all;
+}
+
+TEST_F(OutFileTest, WorkingCopyMovesOnIntoAnUnnamedWorkFileBeyondItsBound) {
   const std::string old(5000, 'o');
   Write("OLD.TXT", "<" + old + ">");
   xDos::InFile in(Path("OLD.TXT"));
-  int drawn = 0;
-  const run::WorkNameDrawer draw = [&] { return Path("WORK" + std::to_string(++drawn) + ".WRK"); };
   struct Case {
     const char* what;
     std::uint64_t atMost;
+    bool onDisk;
     bool inMemory;
-  } cases[] = {{"within the bound", 5004, true}, {"the last write goes beyond", 5003, false},
-               {"the copy goes beyond", 5001, false}, {"nothing fits", 0, false}};
+  } cases[] = {{"within the bound", 5004, false, true},
+               {"the last write goes beyond", 5003, false, false},
+               {"the copy goes beyond", 5001, false, false},
+               {"nothing fits", 0, false, false},
+               {"on disk from the start", 100000, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string bytes = "left over from before";
-    bytes.reserve(10000);
-    run::OutCreateMemory(bytes, c.atMost, draw);
+    run::WorkCopy room;
+    room.bytes = "left over from before";
+    room.bytes.reserve(10000);
+    run::OutCreateWorkCopy(std::move(room), c.atMost, c.onDisk);
     run::OutWrite("a:");
     run::OutCopyFrom(in, 1, old.size());
     run::OutWrite(":z");
     EXPECT_EQ(run::OutInMemory(), c.inMemory);
     run::OutCommit();
+    const run::WorkCopy state = run::OutTakeWorkCopy();
+    EXPECT_FALSE(run::OutIsOpen());
+    EXPECT_EQ(state.OnDisk(), !c.inMemory);
     if (c.inMemory) {
-      EXPECT_EQ(bytes, "a:" + old + ":z");
-      EXPECT_GE(bytes.capacity(), 10000u) << "the room is kept";
-      EXPECT_EQ(run::OutWorkFile(), "");
+      EXPECT_EQ(state.bytes, "a:" + old + ":z");
+      EXPECT_GE(state.bytes.capacity(), 10000u) << "the room is kept";
     } else {
-      EXPECT_EQ(run::OutWorkFile(), Path("WORK" + std::to_string(drawn) + ".WRK"));
-      EXPECT_EQ(Read("WORK" + std::to_string(drawn) + ".WRK"), "a:" + old + ":z");
+      EXPECT_EQ(ReadAll(state.file.ReadablePath()), "a:" + old + ":z");
+      EXPECT_TRUE(state.bytes.empty());
     }
+    EXPECT_EQ(EntriesBesides(Path(""), "OLD.TXT"), std::vector<std::string>{});
   }
-  // A name that is taken is never written: the next one is drawn.
-  Write("WORK4.WRK", "somebody's");
-  std::string bytes;
-  run::OutCreateMemory(bytes, 1, draw);
-  run::OutWrite("abc");
-  EXPECT_EQ(run::OutWorkFile(), Path("WORK5.WRK"));
-  EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
-  run::OutAbandonWork();
-  EXPECT_FALSE(run::OutIsOpen());
-  EXPECT_EQ(Read("WORK5.WRK"), "<missing>") << "an abandoned work file is deleted";
-  EXPECT_EQ(Read("WORK4.WRK"), "somebody's");
+}
+
+TEST_F(OutFileTest, AbandonedWorkingCopyLeavesNothingAndTheNextOutputWorks) {
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "on disk" : "in memory");
+    run::OutCreateWorkCopy(run::WorkCopy{}, 1000, onDisk);
+    run::OutWrite("abc");
+    run::OutAbandonWork();
+    EXPECT_FALSE(run::OutIsOpen());
+    EXPECT_FALSE(run::OutTakeWorkCopy().OnDisk());
+    EXPECT_EQ(EntriesBesides(Path(""), ""), std::vector<std::string>{});
+    run::OutCreateVersion(Path("NEW.TXT"));
+    run::OutWrite("new");
+    run::OutCommit();
+    EXPECT_EQ(Read("NEW.TXT"), "new");
+    std::filesystem::remove(Path("NEW.TXT"));
+  }
 }
 
 TEST_F(OutFileTest, CreateDiscardsTheOldContent) {
