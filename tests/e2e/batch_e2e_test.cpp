@@ -14,29 +14,14 @@ namespace {
 
 using e2e::TempDir;
 using Lines = std::vector<std::string>;
+using e2e::kDoubleRule;
+using e2e::kSingleRule;
+using e2e::Records;
+using e2e::Status;
 
-std::string Repeat(const std::string& glyph, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += glyph;
-  return s;
-}
-
-const std::string kDoubleRule = Repeat("\xE2\x95\x90", 79);   // 79 x code 205
-const std::string kSingleRule = Repeat("\xE2\x94\x80", 79);   // 79 x code 196
 const std::string kBatchHead = "Bearbeite Batchfile CTRL.TXT ";
 
-std::string Status(const std::string& name, int lines, int sections) {
-  return "Bearbeite Datei: " + name + " mit " + std::to_string(lines) + " Zeilen und " +
-         std::to_string(sections) + " Abschnitten";
-}
-
 std::string Added(const std::string& line) { return "Zeile: " + line + " unter Abschnitt [S] angehangen."; }
-
-Lines Records(const std::string& bytes) {
-  Lines records;
-  for (const std::string& line : e2e::Lines("x\n\n" + bytes)) records.push_back(line.substr(20));
-  return records;
-}
 
 // Writes ctrl.txt and runs it with /B and the further call words.
 e2e::Result RunBatch(const TempDir& dir, const std::string& control, std::vector<std::string> args = {},

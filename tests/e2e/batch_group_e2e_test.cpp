@@ -16,31 +16,9 @@ namespace {
 
 using e2e::TempDir;
 using Lines = std::vector<std::string>;
-
-const std::string kDoubleRule = [] {
-  std::string s;
-  for (int i = 0; i < 79; ++i) s += "\xE2\x95\x90";   // code 205
-  return s;
-}();
-
-// Log records without their date and time.
-Lines Records(const std::string& bytes) {
-  Lines records;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    records.push_back(bytes.substr(at, end - at).substr(std::min<std::size_t>(20, end - at)));
-    at = end + 1;
-  }
-  return records;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using e2e::Count;
+using e2e::kDoubleRule;
+using e2e::Records;
 
 // Splits the lines of one batch run at the double rule after the batch
 // header: what comes before it, and what the control-file lines made.

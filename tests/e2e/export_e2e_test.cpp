@@ -18,23 +18,10 @@ namespace {
 using namespace std::string_literals;
 using e2e::TempDir;
 using Lines = std::vector<std::string>;
+using e2e::RunOn;
+using e2e::Status;
 
 const std::string kImport = QUENDAL_SOURCE_DIR "/scripts/quendal-env.sh";
-
-std::string Status(int lines, int sections) {
-  return "Bearbeite Datei: TEST.INI mit " + std::to_string(lines) + " Zeilen und " + std::to_string(sections) +
-         " Abschnitten";
-}
-
-Lines RunOn(const TempDir& dir, const std::string& before, std::vector<std::string> args,
-            const std::map<std::string, std::string>& env = {}) {
-  dir.write("TEST.INI", before);
-  args.insert(args.begin(), "TEST.INI");
-  const e2e::Result r = e2e::Run(dir, args, env);
-  EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
-  return e2e::Lines(r.out);
-}
 
 // Runs `sh -c script` in dir with only PATH and the given variables; gives
 // its standard output.

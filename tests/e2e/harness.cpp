@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -178,6 +180,41 @@ bool ShowsError(const std::string& out) {
   while (std::getline(s, line))
     if (line.find("Fehler: ") != std::string::npos || line.rfind("Achtung: Es sind Fehler", 0) == 0) return true;
   return false;
+}
+
+std::vector<std::string> RunOn(const TempDir& dir, const std::string& before, std::vector<std::string> args,
+                               const std::map<std::string, std::string>& env) {
+  dir.write("TEST.INI", before);
+  args.insert(args.begin(), "TEST.INI");
+  const Result r = Run(dir, args, env);
+  EXPECT_EQ(r.exitCode != 0, ShowsError(r.out)) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  return Lines(r.out);
+}
+
+std::string Status(const std::string& name, int lines, int sections) {
+  return "Bearbeite Datei: " + name + " mit " + std::to_string(lines) + " Zeilen und " + std::to_string(sections) +
+         " Abschnitten";
+}
+
+std::string Status(int lines, int sections) { return Status("TEST.INI", lines, sections); }
+
+std::vector<std::string> Records(const std::string& bytes) {
+  std::vector<std::string> records;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    records.push_back(bytes.substr(at, end - at).substr(std::min<std::size_t>(20, end - at)));
+    at = end + 1;
+  }
+  return records;
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace e2e

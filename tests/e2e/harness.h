@@ -59,4 +59,29 @@ std::vector<std::string> Lines(const std::string& out);
 // their own.
 bool ShowsError(const std::string& out);
 
+// Writes TEST.INI, runs quendal TEST.INI with args and gives Lines(out); the
+// exit code must agree with ShowsError and standard error stay empty.
+std::vector<std::string> RunOn(const TempDir& dir, const std::string& before, std::vector<std::string> args,
+                               const std::map<std::string, std::string>& env = {});
+
+// The status line of a loaded INI file with sections; without a name, TEST.INI.
+std::string Status(const std::string& name, int lines, int sections);
+std::string Status(int lines, int sections);
+
+// Records of the log or the error file without their date and time.
+std::vector<std::string> Records(const std::string& bytes);
+
+// `glyph` n times, and the rules of the batch header and of each batch line
+// (79 times code 205 and code 196, in UTF-8).
+inline std::string Repeat(const std::string& glyph, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += glyph;
+  return s;
+}
+inline const std::string kDoubleRule = Repeat("\xE2\x95\x90", 79);
+inline const std::string kSingleRule = Repeat("\xE2\x94\x80", 79);
+
+// How often `part` occurs in `text`, overlapping occurrences too.
+int Count(const std::string& text, const std::string& part);
+
 }  // namespace e2e

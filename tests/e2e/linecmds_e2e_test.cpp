@@ -14,21 +14,8 @@ namespace {
 
 using e2e::TempDir;
 using Lines = std::vector<std::string>;
-
-std::string Status(const std::string& name, int lines, int sections) {
-  return "Bearbeite Datei: " + name + " mit " + std::to_string(lines) + " Zeilen und " +
-         std::to_string(sections) + " Abschnitten";
-}
-
-Lines RunOn(const TempDir& dir, const std::string& before, std::vector<std::string> args,
-            const std::map<std::string, std::string>& env = {}) {
-  dir.write("TEST.INI", before);
-  args.insert(args.begin(), "TEST.INI");
-  const e2e::Result r = e2e::Run(dir, args, env);
-  EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
-  return e2e::Lines(r.out);
-}
+using e2e::RunOn;
+using e2e::Status;
 
 TEST(LineCommands, AppendWithBackupLeavesNoWorkFiles) {
   TempDir dir;

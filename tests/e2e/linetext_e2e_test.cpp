@@ -24,13 +24,7 @@ void RunCalls(const std::vector<Call>& calls) {
   for (const Call& c : calls) {
     SCOPED_TRACE(c.what);
     e2e::TempDir dir;
-    dir.write("TEST.INI", c.before);
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "TEST.INI");
-    const e2e::Result r = e2e::Run(dir, args);
-    EXPECT_EQ(r.exitCode != 0, e2e::ShowsError(r.out)) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(e2e::Lines(r.out), c.lines);
+    EXPECT_EQ(e2e::RunOn(dir, c.before, c.args), c.lines);
     EXPECT_EQ(dir.read("TEST.INI"), c.after);
     // No work file or backup is left behind by these calls.
     EXPECT_EQ(dir.list(), std::vector<std::string>{"TEST.INI"});

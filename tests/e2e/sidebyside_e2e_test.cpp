@@ -25,16 +25,11 @@
 
 namespace {
 
+using e2e::Count;
 using e2e::TempDir;
 using Env = std::map<std::string, std::string>;
 
 constexpr int kRuns = 20;
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-  return n;
-}
 
 // Starts the n calls at the same moment and gives their results in order.
 std::vector<e2e::Result> RunTogether(const TempDir& dir, int n, const std::function<std::vector<std::string>(int)>& args,
