@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/inidoc.h"
-#include "platform/errors.h"
+#include "platform/host_fixture.h"
 #include "run/inifile_fixture.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
@@ -101,25 +101,26 @@ TEST_F(CommitTest, UncommittedOrFailedVersionLeavesTheIniFileIntact) {
   struct Case {
     const char* what;
     void (*run)();
+    int exitCode;   // -1: the run goes on
+    std::string err;
   } cases[] = {
       {"dropped before its commit",
        [] {
          run::OutCreateVersion(run::Token(1));
          run::OutWrite("half");
          run::OutClose();
-       }},
-      {"commit without a version", [] { engine::CommitTemp(); }},
-      {"the name is a directory", [] { run::OutCreateVersion("DIR.INI"); }},
+       },
+       -1, ""},
+      {"commit without a version", [] { engine::CommitTemp(); }, 103, "Laufzeitfehler 103 bei write: TEST.INI\n"},
+      {"the name is a directory", [] { run::OutCreateVersion("DIR.INI"); }, 5, "Laufzeitfehler 5 bei create: DIR.INI\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetTokens({"TEST.INI", "ZA"});
-    testing::internal::CaptureStderr();
-    try {
-      c.run();
-    } catch (const platform::ProgramExit&) {
-    }
-    testing::internal::GetCapturedStderr();
+    std::string err;
+    EXPECT_EQ(hosttest::ExitCodeOf(c.run, &err), c.exitCode);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(run::State.lastErrorNumber, 0);
     EXPECT_EQ(Read("TEST.INI"), "[A]\r\nkeep=me\r\n");
     EXPECT_EQ(Entries(), before);
   }
