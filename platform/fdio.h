@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,6 +14,17 @@ namespace platform::fdio {
 // Directory part of a host path ("." when there is none), without the last separator.
 std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);
+
+// Makes a call again for as long as a signal interrupts it. A call that
+// returns EINTR has done nothing; close is the exception (the descriptor is
+// gone either way) and never goes through here.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
 
 // open(2) with O_CLOEXEC, retried on EINTR.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0);

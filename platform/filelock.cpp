@@ -34,12 +34,11 @@ std::map<std::pair<dev_t, ino_t>, HeldLock>& HeldLocks() {
 // flock that gives notice once the wait passes a second.
 void LockWaiting(int fd, const std::function<void()>& onWait) {
   const double start = MonotonicSeconds();
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return;   // no locks here (some network file systems)
+  while (RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    if (errno != EWOULDBLOCK) return;   // no locks here (some network file systems)
     if (MonotonicSeconds() - start >= 1.0) {
       if (onWait) onWait();
-      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
+      RetryOnInterrupt([&] { return flock(fd, LOCK_EX); });
       return;
     }
     SleepMilliseconds(10);
@@ -116,7 +115,7 @@ void FileLock::Release() {
   auto it = held.find(std::make_pair(dev_, ino_));
   if (it == held.end()) return;
   if (--it->second.count > 0) return;
-  flock(it->second.fd, LOCK_UN);
+  RetryOnInterrupt([&] { return flock(it->second.fd, LOCK_UN); });
   close(it->second.fd);
   held.erase(it);
 }

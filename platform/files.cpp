@@ -52,11 +52,7 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryOnInterrupt([&] { return open(path, flags | O_CLOEXEC, mode); });
 }
 
 std::string MakeUnderFreshName(const std::function<std::string()>& draw,
@@ -103,7 +99,7 @@ void WriteAllOrFail(int fd, const void* data, std::size_t n, const std::string& 
 }
 
 bool SyncFd(int fd) {
-  if (fsync(fd) == 0) return true;
+  if (RetryOnInterrupt([&] { return fsync(fd); }) == 0) return true;
   return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
 }
 
@@ -327,10 +323,10 @@ void OutFile::CreateUnnamed(std::string_view dir, const std::function<std::strin
     std::string named;
     fd = CreateUnderFreshName([&] { return HostPath(draw()); }, O_RDWR, named);
     if (fd < 0 && errno == EEXIST) RunTimeError(kAccessDenied, "create", where);
-    if (fd >= 0 && unlink(named.c_str()) != 0) {
+    if (fd >= 0 && RetryOnInterrupt([&] { return unlink(named.c_str()); }) != 0) {
       const int err = errno;
       close(fd);
-      unlink(named.c_str());
+      RetryOnInterrupt([&] { return unlink(named.c_str()); });
       RunTimeError(DosErrorFromErrno(err, true), "delete", named);
     }
   }
@@ -422,13 +418,14 @@ void AppendRecord(std::string_view name, std::string_view record, std::string_vi
   std::string bytes;
   if (made) bytes += firstRecord;
   char last = '\n';
-  if (!made && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1) last = '\n';
+  if (!made && st.st_size > 0 && RetryOnInterrupt([&] { return pread(fd, &last, 1, st.st_size - 1); }) != 1)
+    last = '\n';
   if (last != '\n') bytes += lineEnd;
   bytes += record;
   if (bytes.empty()) return;
   if (!WriteAll(fd, bytes.data(), bytes.size())) {
     const int err = errno;
-    if (ftruncate(fd, st.st_size) != 0) {
+    if (RetryOnInterrupt([&] { return ftruncate(fd, st.st_size); }) != 0) {
       // Nothing more can be done about the file; the write error is what counts.
     }
     RunTimeError(DosErrorFromErrno(err, true), "write", path);
@@ -525,7 +522,10 @@ std::int64_t FileSize(std::string_view name) {
   return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
 }
 
-bool RemoveFile(std::string_view name) { return unlink(HostPath(name).c_str()) == 0; }
+bool RemoveFile(std::string_view name) {
+  const std::string path = HostPath(name);
+  return RetryOnInterrupt([&] { return unlink(path.c_str()); }) == 0;
+}
 
 bool IsSameFile(std::string_view a, std::string_view b) {
   struct stat sa, sb;

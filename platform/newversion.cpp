@@ -61,7 +61,7 @@ mode_t CurrentUmask() {
 void SyncDirectory(const std::string& dir) {
   const int dfd = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd < 0) return;
-  const bool synced = fsync(dfd) == 0 || errno != EIO;
+  const bool synced = RetryOnInterrupt([&] { return fsync(dfd); }) == 0 || errno != EIO;
   close(dfd);
   if (!synced) RunTimeError(kDiskWriteError, "fsync", dir);
 }
@@ -192,9 +192,14 @@ std::string NewVersion::LinkUnnamed() {
     std::string tried;
     const std::string named = MakeUnderFreshName([&] { return tried = SiblingCandidate(dir); },
                                                  [&](const std::string& candidate) {
-                                                   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(),
-                                                                 AT_SYMLINK_FOLLOW) == 0 ||
-                                                          linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0;
+                                                   return RetryOnInterrupt([&] {
+                                                            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD,
+                                                                          candidate.c_str(), AT_SYMLINK_FOLLOW);
+                                                          }) == 0 ||
+                                                          RetryOnInterrupt([&] {
+                                                            return linkat(fd_, "", AT_FDCWD, candidate.c_str(),
+                                                                          AT_EMPTY_PATH);
+                                                          }) == 0;
                                                  });
     if (!named.empty()) return named;
     // Another mount of the same file system, or no right to write there: beside the target then.
@@ -220,9 +225,9 @@ void NewVersion::Commit() {
     siblingName_ = named;   // removed again should anything below fail
   }
   TakeOverMetadata();
-  if (rename(named.c_str(), target_.c_str()) != 0) {
+  if (RetryOnInterrupt([&] { return rename(named.c_str(), target_.c_str()); }) != 0) {
     const int err = errno;
-    unlink(named.c_str());
+    RetryOnInterrupt([&] { return unlink(named.c_str()); });
     siblingName_.clear();
     // A file mounted on its own (a bind mount) cannot be renamed over.
     if ((err == EBUSY || err == EXDEV) && rules_.workFile) {
@@ -280,13 +285,14 @@ void NewVersion::WriteOverOldFile() {
   if (fstat(out, &st) != 0) fail("size");
   const std::uint64_t oldSize = static_cast<std::uint64_t>(st.st_size);
   bool tailWritten = false;
-  if (size_ > oldSize && fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0) {
+  if (size_ > oldSize &&
+      RetryOnInterrupt([&] { return fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)); }) != 0) {
     if (errno != EOPNOTSUPP && errno != ENOSYS) fail("reserve");
     // No reservation here: the new tail goes first and is taken back should it not fit.
     try {
       CopyFileRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
     } catch (const ProgramExit&) {
-      if (ftruncate(out, static_cast<off_t>(oldSize)) != 0) {
+      if (RetryOnInterrupt([&] { return ftruncate(out, static_cast<off_t>(oldSize)); }) != 0) {
         // The write error is what counts.
       }
       throw;
@@ -295,7 +301,7 @@ void NewVersion::WriteOverOldFile() {
   }
   CopyFileRange(fd_, 0, size_ < oldSize ? size_ : oldSize, out, 0, workName_, target_);
   if (size_ > oldSize && !tailWritten) CopyFileRange(fd_, oldSize, size_ - oldSize, out, oldSize, workName_, target_);
-  if (ftruncate(out, static_cast<off_t>(size_)) != 0) fail("truncate");
+  if (RetryOnInterrupt([&] { return ftruncate(out, static_cast<off_t>(size_)); }) != 0) fail("truncate");
   if (!SyncFd(out)) fail("fsync");
   if (close(closer.Release()) != 0 && errno != EINTR) fail("close");
 }
@@ -303,8 +309,8 @@ void NewVersion::WriteOverOldFile() {
 void NewVersion::Abandon() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!siblingName_.empty()) unlink(siblingName_.c_str());
-  if (!workName_.empty()) unlink(workName_.c_str());
+  if (!siblingName_.empty()) RetryOnInterrupt([&] { return unlink(siblingName_.c_str()); });
+  if (!workName_.empty()) RetryOnInterrupt([&] { return unlink(workName_.c_str()); });
   siblingName_.clear();
   workName_.clear();
   unnamed_ = false;
