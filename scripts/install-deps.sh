@@ -11,6 +11,8 @@ command -v patch >/dev/null || need+=(patch)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
+# The manual test renders the pages.
+command -v groff >/dev/null || need+=(groff-base)
 # The fuzz targets: clang and its libFuzzer and sanitizer runtimes.
 command -v clang++ >/dev/null || need+=(clang)
 if ! command -v clang++ >/dev/null ||

@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# Builds everything from scratch (a normal and a sanitizer build), runs
-# every test and each fuzz target for a few seconds; exits non-zero on any
-# failure.
+# Without an argument: the whole check, as CI runs it. Configures and builds
+# build/release, build/asan (sanitizers) and build/fuzz, reusing what they
+# hold; runs every test in the first two, each test program whole and
+# shuffled under the sanitizers, and each fuzz target for 5 seconds; exits
+# non-zero on any failure.
+# With a filter: only the tests it names, in the release build, which is
+# built as far as they need. The filter is a layer's label (platform,
+# support, screen, textstore, run, engine, ui, driver, e2e, install) or a
+# CTest regular expression over test names: scripts/test.sh engine,
+# scripts/test.sh 'Wildcard'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/check-layers.sh
 jobs=$(nproc)
+
+if [ $# -gt 0 ]; then
+  filter=$1
+  cmake -S . -B build/release -G Ninja >/dev/null
+  if [[ $filter =~ ^(platform|support|screen|textstore|run|engine|ui|driver|e2e)$ ]]; then
+    # A layer's test program is all its label holds.
+    cmake --build build/release -j "$jobs" --target "test_$filter"
+    select=(-L "^$filter\$")
+  else
+    cmake --build build/release -j "$jobs"
+    if [[ $filter == install ]]; then select=(-L '^install$'); else select=(-R "$filter"); fi
+  fi
+  exec ctest --test-dir build/release --output-on-failure -j "$jobs" "${select[@]}"
+fi
+
+scripts/check-layers.sh
 for config in release asan; do
   dir=build/$config
   extra=()
