@@ -107,6 +107,36 @@ done <<<"$help"
 for c in "${commands[@]}"; do has_tag "$c" 0 || fail "command $c has no entry"; done
 for o in "${options[@]}"; do has_tag "$o" 1 || fail "option $o has no entry"; done
 
+# The syntax lines of a call without words, each as the manual shows it.
+syntax=$(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$quendal" </dev/null 2>&1 | sed -n '/^Syntax:/,$p')
+mapfile -t syntax_lines <<<"$syntax"
+[[ ${#syntax_lines[@]} -ge 2 ]] || fail "a call without words prints no syntax lines: $syntax"
+trimmed_page=$(sed 's/^ *//' <<<"$rendered")
+for line in "${syntax_lines[@]}"; do
+  line=${line#"${line%%[! ]*}"}
+  grep -qxF -- "$line" <<<"$trimmed_page" || fail "the manual does not show the syntax line '$line'"
+done
+count_words=(zero one two three four five six)
+[[ $rendered == *"prints ${count_words[${#syntax_lines[@]}]:-?} syntax lines"* ]] \
+  || fail "the manual does not say that ${#syntax_lines[@]} syntax lines are printed"
+
+# The viewer keys: the help screen's key line is quoted, and every key it
+# names has an entry under Viewer.
+key_line=$(grep -m1 'Suchen:' <<<"$help" | sed 's/^ *//; s/ *$//')
+[[ -n $key_line ]] || fail "the help screen has no key line"
+[[ $rendered == *"\"$key_line\""* ]] || fail "the manual does not quote the help's key line '$key_line'"
+viewer_tags=$(awk '/^\.SS Viewer$/ {on = 1; next} /^\.S[SH] / {on = 0} on && next_tag {print; next_tag = 0}
+                   on && /^\.TP$/ {next_tag = 1}' "$page" | sed 's/^\.[BIR]* //; s/"//g; s/,/ /g')
+viewer_keys=()
+for word in ${key_line//,/ }; do
+  [[ $word == *: || $word == oder || $word == und ]] || viewer_keys+=("$word")
+done
+[[ ${#viewer_keys[@]} -ge 2 ]] || fail "read only ${#viewer_keys[@]} keys from '$key_line'"
+for key in "${viewer_keys[@]}"; do
+  grep -qw -- "$key" <<<"$viewer_tags" || [[ $key == / && $viewer_tags == *'/ '* ]] \
+    || fail "viewer key $key has no entry under Viewer"
+done
+
 # The exit status entries: status -> its text.
 declare -A status_text
 in_exit=0
@@ -174,4 +204,4 @@ if [[ $failures -gt 0 ]]; then
   echo "$failures manual check(s) failed"
   exit 1
 fi
-echo "manual: ${#commands[@]} commands, ${#options[@]} options, ${#status_text[@]} exit statuses checked"
+echo "manual: ${#syntax_lines[@]} syntax lines, ${#viewer_keys[@]} viewer keys, ${#commands[@]} commands, ${#options[@]} options, ${#status_text[@]} exit statuses checked"
