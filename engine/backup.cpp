@@ -29,12 +29,10 @@ void MakeBackup(const std::string& ini) {
   rules.followLinks = false;
   rules.refuseReadOnly = true;
   rules.metadataFrom = ini;
-  // Inside a group the content before this line is the working copy's.
-  const IniContent content = InGroup() ? CurrentIni() : IniContent{false, {}, ini};
-  if (content.inMemory)
-    xDos::CopyBytes(content.bytes, backup, rules);
+  if (InGroup())
+    BackUpInGroup(backup, rules);
   else
-    xDos::CopyFile(content.file, backup, rules);
+    xDos::CopyFile(ini, backup, rules);
   run::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
 

@@ -42,6 +42,7 @@ struct Group {
   std::string ini;
   xDos::FileLock lock;
   bool writing = false;   // the output file writes the group's next state
+  xDos::NewVersion backup;   // the backup's new version, once a line asked for it
 };
 Group group;
 
@@ -116,12 +117,15 @@ void EndGroup() {
     else
       xDos::CopyBytes(state->bytes, group.ini);
   }
+  // After the file: a failed replace must leave the backup before the group.
+  if (group.backup.IsOpen()) group.backup.Commit();
   AbandonGroup();   // the working copy has done its part
   xLog::WriteHeldRecords();
 }
 
 void AbandonGroup() {
   if (group.writing) run::OutAbandonWork();
+  group.backup.Abandon();
   group.lock.Release();
   group.active = false;
   group.writing = false;
@@ -133,6 +137,14 @@ void AbandonGroup() {
 bool InGroup() { return group.active; }
 
 const std::string& GroupFile() { return group.ini; }
+
+void BackUpInGroup(const std::string& backup, const xDos::ReplaceRules& rules) {
+  if (group.backup.IsOpen()) return;
+  // The group holds the file's lock: what stands on disk is the state before the group.
+  xDos::InFile in(group.ini);
+  group.backup.Open(backup, rules);
+  group.backup.CopyFrom(in.Descriptor(), 0, in.Size(), in.Name());
+}
 
 void UseIniAsText(const std::string& ini) {
   iniName = ini;

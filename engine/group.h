@@ -8,17 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "support/dos.h"
+
 namespace engine {
 
-// EndGroup replaces the file once with the working copy and then writes the
-// records; a run that ends before leaves the file as the group found it and
-// records nothing of the group. AbandonGroup drops the working copy without
-// a commit (the run unwinds).
+// EndGroup replaces the file once with the working copy, then puts the
+// group's backup in place and writes the records; a run that ends before
+// leaves the file and its backup as the group found them and records nothing
+// of the group. AbandonGroup drops the working copy and the backup without a
+// commit (the run unwinds).
 void BeginGroup(const std::string& ini);
 void EndGroup();
 void AbandonGroup();
 bool InGroup();
 const std::string& GroupFile();
+// The /S backup inside a group: made once per group, from the file as it
+// stands on disk before the group, and put in place only after the group's
+// new version, so it always holds a state the file had.
+void BackUpInGroup(const std::string& backup, const xDos::ReplaceRules& rules);
 // Sets the text base on the INI file `ini` of the present command: the
 // group's working copy once a command of the group changed it, else the
 // file itself. From here to the commit, IniName() is that name.

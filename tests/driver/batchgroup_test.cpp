@@ -1,7 +1,7 @@
 // Batch groups in the process: wherever a group holds its working copy (in
 // memory, in a work file, or moving from one to the other when it outgrows
-// the bound), it leaves what the same lines leave run one at a time outside
-// any group.
+// the bound), it leaves the file the same lines leave run one at a time
+// outside any group, and a backup of the file as it was before the group.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,9 +64,8 @@ TEST_F(BatchGroupTest, WorkingCopyInMemoryOnDiskOrMovingOnLeavesWhatSingleLinesL
     run::TokenizeCallLine(line);
     driver::ExecuteCommand(driver::ParseCommand());
   }
-  const std::string expectedIni = Read("A.INI"), expectedBackup = Read("A.BAK");
+  const std::string expectedIni = Read("A.INI");
   ASSERT_NE(expectedIni, kIni);
-  ASSERT_NE(expectedBackup, "<missing>");
 
   std::string control;
   for (const std::string& line : lines_) control += line + "\r\n";
@@ -88,7 +87,7 @@ TEST_F(BatchGroupTest, WorkingCopyInMemoryOnDiskOrMovingOnLeavesWhatSingleLinesL
     engine::SetGroupMemoryLimit(c.atMost);
     driver::RunControlFile("CTRL.TXT");
     EXPECT_EQ(Read("A.INI"), expectedIni);
-    EXPECT_EQ(Read("A.BAK"), expectedBackup);
+    EXPECT_EQ(Read("A.BAK"), kIni);
   }
 }
 

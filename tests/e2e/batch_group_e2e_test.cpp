@@ -5,6 +5,7 @@
 // the group.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -90,7 +91,12 @@ TEST(BatchGroups, MixedControlFileLeavesWhatOneStartPerLineLeaves) {
   TempDir single;
   prepare(single);
   Lines screen;
+  // Inside a group /S backs up the file as it stood before the group: the
+  // last group of B.INI is its last two lines, where one start per line
+  // backs up the state before the very last line.
+  std::string bBeforeItsLastGroup;
   for (const std::string& line : ControlLines(control)) {
+    if (line == "B.INI ZE [NEU] x=? x=9") bBeforeItsLastGroup = single.read("B.INI");
     single.write("ctrl.txt", line + "\n");
     const e2e::Result one = e2e::Run(single, args);
     ASSERT_EQ(one.err, "") << line;
@@ -102,7 +108,7 @@ TEST(BatchGroups, MixedControlFileLeavesWhatOneStartPerLineLeaves) {
   for (const std::string& name : single.list()) {
     if (name == "ctrl.txt" || name == "QUENDAL.LOG") continue;
     SCOPED_TRACE(name);
-    EXPECT_EQ(grouped.read(name), single.read(name));
+    EXPECT_EQ(grouped.read(name), name == "B.BAK" ? bBeforeItsLastGroup : single.read(name));
   }
   EXPECT_EQ(grouped.read("OUT.TXT"), "k=2\r\n");
   // The appends of A.INI to itself (as target, then as block file) read the
@@ -148,6 +154,56 @@ TEST(BatchGroups, KillInsideAGroupLeavesThePreviousGroupsState) {
   EXPECT_EQ(log.find("k=3"), std::string::npos) << log;
   // The killed group's working copy was held in memory: no work file is left.
   for (const std::string& name : dir.list()) EXPECT_FALSE(name.ends_with(".WRK")) << name;
+}
+
+// strace fails or kills one system call of the run; empty when it cannot
+// run here (not installed, or tracing not allowed).
+std::string StraceUnavailable() {
+  static const std::string reason = [] {
+    if (access("/usr/bin/strace", X_OK) != 0) return std::string("strace is not installed");
+    TempDir probe;
+    const e2e::Result r = e2e::RunProgram(probe, {"/usr/bin/strace", "-o", "/dev/null", "/bin/true"});
+    return r.exitCode == 0 ? std::string() : "strace cannot trace here: " + r.err;
+  }();
+  return reason;
+}
+
+// Inside a group /S backs up the file as it stood before the group, and the
+// backup lands only after the group's new version: a run that fails or dies
+// at the replace leaves the old file and the old backup, never a backup of a
+// state the file did not have.
+TEST(BatchGroups, GroupBackupHoldsAStateTheFileHad) {
+  if (const std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string ini = "[a]\nk=1\n[b]\ny=3\n", newIni = "[a]\nk=5\nz=9\n[b]\n";
+  const std::string oldBackup = "previous backup\n";
+  struct Case {
+    const char* what;
+    const char* inject;   // strace's fault, empty for none
+    bool fails;
+    const std::string& iniAfter;
+    const std::string& backupAfter;
+  } cases[] = {
+      {"no fault", "", false, newIni, ini},
+      {"the file's replace fails", "inject=rename:error=EIO:when=1", true, ini, oldBackup},
+      {"killed before the file's new version has a name", "inject=linkat:error=EIO:signal=KILL:when=1", true, ini,
+       oldBackup},
+      {"the backup's replace fails", "inject=rename:error=EIO:when=2", true, newIni, oldBackup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.ini", ini);
+    dir.write("t.BAK", oldBackup);
+    dir.write("ctl.txt", "t.ini ZA [a] z=9\nt.ini ZE [a] k=? k=5\nt.ini ZL [b] y=?\n");
+    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
+    if (*c.inject) argv.insert(argv.end(), {"-e", c.inject});
+    argv.insert(argv.end(), {e2e::Binary(), "/Bctl.txt", "/S"});
+    const e2e::Result r = e2e::RunProgram(dir, argv);
+    EXPECT_EQ(r.exitCode != 0, c.fails) << r.out << r.err;
+    EXPECT_EQ(dir.read("t.ini"), c.iniAfter);
+    EXPECT_EQ(dir.read("t.BAK"), c.backupAfter);
+    EXPECT_EQ(dir.list(), (Lines{"ctl.txt", "t.BAK", "t.ini"}));
+  }
 }
 
 TEST(BatchGroups, AGroupWhoseChangeFailsLeavesNoRecordOfIt) {
