@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -53,13 +55,17 @@ class Scanner {
     if (ctrlZSeen_ != 0) state.hasCtrlZ = true;
     previousWasCr_ = block[size - 1] == '\r';
     state.endsWithLineEnd = block[size - 1] == '\n';
+    CarryRunningLine(block, size);
     blockStart_ += static_cast<std::int64_t>(size);
   }
 
   // Returns the number of bytes scanned.
   std::int64_t Finish() {
     if (!started_) Start("", 0);
-    if (inBracketLine_) NoteBracketLine(lineEnds_ + 1);   // the last line, without a line end
+    if (inBracketLine_) {   // the last line, without a line end
+      NoteBracketLine(lineEnds_ + 1);
+      if (carryValid_ && state.heldText.size() + carry_.size() <= kHeldTextAtMost) Hold(lineEnds_ + 1, carry_);
+    }
     writer_.Add(blockStart_);
     if (state.lineEnd.empty()) state.lineEnd = kLf;
     return blockStart_;
@@ -121,7 +127,7 @@ class Scanner {
   // straight into the pending records of the index file. False for any
   // other chunk.
   bool PlainChunk(std::size_t at, const Masks& m) {
-    if (((m.bracket & bracketsWanted_) | m.ctrlZ) != 0 || inBracketLine_ || !haveLineEnd_) return false;
+    if ((m.bracket | m.ctrlZ) != 0 || inBracketLine_ || !haveLineEnd_) return false;
     if (m.lf == 0) return true;
     const std::int64_t base = blockStart_ + static_cast<std::int64_t>(at) + 1;
     if (!writer_.onDisk) {
@@ -147,7 +153,6 @@ class Scanner {
 
   void Chunk(std::size_t at, Masks m) {
     ctrlZSeen_ |= m.ctrlZ;
-    m.bracket &= bracketsWanted_;
     while (m.lf != 0) {
       // The bytes of the chunk up to and including this LF.
       const std::uint64_t upTo = ((m.lf & (~m.lf + 1)) << 1) - 1;
@@ -166,11 +171,16 @@ class Scanner {
     if (inBracketLine_) {
       inBracketLine_ = false;
       NoteBracketLine(lineEnds_ + 1);
-      // Held when the whole line is in this block and there is room.
+      // Held when there is room: from this block, or what the blocks before
+      // held of it and the rest from this one.
       const auto length = static_cast<std::size_t>(next - lineStart_);
-      if (state.bracketLinesKept && lineStart_ >= blockStart_ && state.heldText.size() + length <= kHeldTextAtMost) {
-        state.heldLines.push_back({static_cast<std::int32_t>(lineEnds_ + 1), state.heldText.size(), length});
-        state.heldText.append(block_ + (lineStart_ - blockStart_), length);
+      if (state.heldText.size() + length <= kHeldTextAtMost) {
+        if (lineStart_ >= blockStart_) {
+          Hold(lineEnds_ + 1, {block_ + (lineStart_ - blockStart_), length});
+        } else if (carryValid_) {
+          carry_.append(block_, lf + 1);
+          Hold(lineEnds_ + 1, carry_);
+        }
       }
     }
     if (state.lineEnd.empty()) {
@@ -183,18 +193,31 @@ class Scanner {
     writer_.Add(&next, 1, true);
   }
 
-  void NoteBracketLine(std::int64_t line) {
-    if (!state.bracketLinesKept) return;
-    if (state.bracketLines.size() == kMemoryEntries) {
-      state.bracketLinesKept = false;
-      bracketsWanted_ = 0;
-      std::vector<std::int32_t>().swap(state.bracketLines);
-      std::vector<TextBaseState::HeldLine>().swap(state.heldLines);
-      std::string().swap(state.heldText);
-      return;
-    }
-    state.bracketLines.push_back(static_cast<std::int32_t>(line));
+  void Hold(std::int64_t line, std::string_view bytes) {
+    state.heldLines.push_back({static_cast<std::int32_t>(line), state.heldText.size(), bytes.size()});
+    state.heldText.append(bytes);
   }
+
+  // The bytes so far of the line that runs on into the next block, so that a
+  // bracket line across a border is held too and the section pass needs no
+  // read for it.
+  void CarryRunningLine(const char* block, std::size_t size) {
+    if (lineStart_ >= blockStart_) {
+      carry_.assign(block + (lineStart_ - blockStart_), static_cast<std::size_t>(blockStart_ + static_cast<std::int64_t>(size) - lineStart_));
+      carryValid_ = true;
+    } else if (carryValid_) {
+      carry_.append(block, size);
+    }
+    if (carry_.size() > kCarryAtMost) {
+      carryValid_ = false;
+      carry_.clear();
+    }
+  }
+
+  // Every one is kept, however many there are: a header the scan did not
+  // note would cost the section pass a second pass over the file.
+  void NoteBracketLine(std::int64_t line) { state.bracketLines.push_back(static_cast<std::int32_t>(line)); }
+
 
   IndexWriter& writer_;
   bool started_ = false;
@@ -205,8 +228,10 @@ class Scanner {
   bool previousWasCr_ = false;     // the last byte of the previous block
   bool inBracketLine_ = false;     // a "[" was seen in the line the scan is in
   bool haveLineEnd_ = false;       // the file's line end is known
-  std::uint64_t bracketsWanted_ = ~std::uint64_t{0};   // 0 once bracket lines are no longer kept
   std::uint64_t ctrlZSeen_ = 0;
+  static constexpr std::size_t kCarryAtMost = 64 * 1024;
+  std::string carry_;              // the running line from lineStart_, while carryValid_
+  bool carryValid_ = false;
 };
 
 // Builds the index in one scan of the text file. Returns false when a mapped
@@ -233,7 +258,7 @@ bool ScanText(bool mayMap) {
   // would otherwise clear a fresh buffer each time.
   mappedText.Unmap();
   WindowRoom& buffer = reading.window;
-  buffer.resize(kWindowSize);
+  buffer.resize(state.windowSize);
   state.wholeFileInWindow = false;
   const std::uint64_t size = state.textInMemory ? state.memoryText.size() : text.Size();
   std::uint64_t at = 0;
@@ -245,7 +270,7 @@ bool ScanText(bool mayMap) {
     scanner.Block(mappedText.Data(), mappedText.Size());
     state.wholeFileInWindow = true;
   } else {
-    if (mayMap && size > kWindowSize) {
+    if (mayMap && size > state.windowSize) {
       const std::uint64_t granularity = xDos::MappingGranularity();
       const std::uint64_t piece = (kMappedPiece + granularity - 1) / granularity * granularity;
       // The last piece ends at a whole block, so what the file may have
