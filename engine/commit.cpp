@@ -149,6 +149,9 @@ void AppendSectionAndReload() {
 
 void BeginRewrite() {
   xText::OpenTextBase();
+  // Unchanged lines are copied before the window moves past them, so the
+  // rewrite reads no byte of the file twice.
+  xText::SetWindowLeaveHook(WriteUnchangedLines);
   StartNewIniContent();
   // The mark is no part of line 1, so it survives when line 1 is replaced or dropped.
   run::OutWrite(xText::ByteOrderMark());

@@ -52,6 +52,8 @@ void SetMemoryIndex(bool memory) { state.memoryMode = memory; }
 
 void SetIndexRecordSpanForTests(std::int64_t span) { state.recordSpan = span; }
 
+void SetWindowSizeForTests(std::size_t size) { state.windowSize = size; }
+
 bool UsesDiskIndex() { return !state.memoryMode; }
 
 std::int32_t LineCount() { return state.lineCount; }

@@ -3,6 +3,7 @@
 // file on disk, read through a window of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,19 @@ bool UsesDiskIndex();
 // A record of the index file tells offsets apart within 4 GiB; tests give a
 // smaller power of two, so that what lies beyond is tried on small files.
 void SetIndexRecordSpanForTests(std::int64_t span);
+// The read window holds a MiB; tests make it small, so that a pass over a
+// small file moves it many times.
+void SetWindowSizeForTests(std::size_t size);
+// Called (tests) with the offset and length of every read of the text file
+// after the build.
+using ReadObserver = void (*)(std::int64_t offset, std::size_t length);
+void SetReadObserverForTests(ReadObserver observer);
+// Called before the window moves on from the bytes it holds, so that a
+// caller that still has to copy some of them copies them while they are
+// there: a pass then reads each byte once. Not called for the moves of the
+// hook's own reads; null for none. CloseTextBase ends it.
+using WindowLeaveHook = void (*)();
+void SetWindowLeaveHook(WindowLeaveHook hook);
 void BuildTextIndex();
 void OpenTextBase();
 void CloseTextBase();

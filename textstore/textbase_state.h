@@ -65,8 +65,9 @@ struct TextBaseState {
   bool textInMemory = false;       // the text is memoryText, not a file
   std::string_view memoryText;
   std::int64_t scannedSize = 0;
-  // Lines that hold a "[", noted by the scan (where headers can be), as long
-  // as there are few enough to keep; otherwise bracketLinesKept is false.
+  std::size_t windowSize = kWindowSize;   // smaller in tests
+  // Lines that hold a "[", noted by the scan (where headers can be); false
+  // before a scan has noted them.
   std::vector<std::int32_t> bracketLines;
   bool bracketLinesKept = false;
   // The stored bytes of bracket lines that the scan saw whole, so that the

@@ -13,6 +13,10 @@ namespace xText {
 
 namespace {
 
+WindowLeaveHook leaveHook = nullptr;
+bool inLeaveHook = false;
+ReadObserver readObserver = nullptr;
+
 void ResetWindow() {
   reading.windowStart = -1;
   reading.windowEnd = 0;
@@ -43,6 +47,7 @@ std::size_t ReadTextAt(std::int64_t offset, char* buf, std::size_t n) {
   while (got < n) {
     const std::size_t r = Text().ReadAt(buf + got, n - got, static_cast<std::uint64_t>(offset) + got);
     if (r == 0) break;
+    if (readObserver != nullptr) readObserver(offset + static_cast<std::int64_t>(got), r);
     got += r;
   }
   return got;
@@ -55,6 +60,13 @@ std::size_t ReadTextAt(std::int64_t offset, char* buf, std::size_t n) {
 void LoadWindow(std::int64_t start, std::int64_t end) {
   if (start >= reading.windowStart && end <= reading.windowEnd) return;
   if (WholeTextHeld()) return;   // the mapping or the memory is all there is
+  if (leaveHook != nullptr && !inLeaveHook) {
+    // What the hook copies moves the window itself, forwards only.
+    inLeaveHook = true;
+    leaveHook();
+    inLeaveHook = false;
+    if (start >= reading.windowStart && end <= reading.windowEnd) return;
+  }
   state.wholeFileInWindow = false;
   const auto size = static_cast<std::int64_t>(reading.window.size());
   std::int64_t from = start;
@@ -127,7 +139,7 @@ void OpenTextBase() {
   if (reading.open) CloseTextBase();
   if (!state.wholeFileInWindow) reading.text.Open(state.textName);
   if (state.builtOnDisk) reading.index.Open(state.indexName);
-  reading.window.resize(kWindowSize);
+  reading.window.resize(state.windowSize);
   ResetWindow();
   if (state.wholeFileInWindow) {
     reading.windowStart = 0;
@@ -138,6 +150,7 @@ void OpenTextBase() {
 
 void CloseTextBase() {
   reading.open = false;
+  leaveHook = nullptr;
   reading.text.Close();
   reading.index.Close();
   std::vector<std::int64_t>().swap(reading.records);
@@ -253,5 +266,9 @@ std::int32_t NextLineMayContain(std::int32_t n, char c) {
   }
   return state.lineCount + 1;
 }
+
+void SetWindowLeaveHook(WindowLeaveHook hook) { leaveHook = hook; }
+
+void SetReadObserverForTests(ReadObserver observer) { readObserver = observer; }
 
 }  // namespace xText
