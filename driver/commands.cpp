@@ -92,6 +92,7 @@ void ExecuteCommand(const engine::CommandEntry* entry) {
   engine::LoadIniDocument(ini);
   if (run::Options.backup && entry && entry->backup) engine::MakeBackup(ini);
   if (entry) entry->handler();
+  engine::DropPendingBackup();
   xText::ReleaseTextIndex();
 }
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/group.h"
+#include "platform/runchanges.h"
 #include "platform/utf8.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "support/cp437.h"
+#include "support/dos.h"
 #include "support/log.h"
 #include "support/strings.h"
 
@@ -96,6 +99,19 @@ const std::array<OptionRule, 2> kRunModes = {{
     {"/DIFF", false, true, false, [](int, const std::string&) { run::Options.showDiff = true; }},
 }};
 
+// Drafts of a dry run stay in memory as a batch group's state does, and go
+// to unnamed files in the work-file directory beyond that.
+void SetUpRunModes() {
+  platform::ChangeModes modes;
+  modes.dryRun = run::Options.dryRun;
+  modes.recordChanges = run::Options.showDiff;
+  modes.memoryBound = engine::kGroupMemoryDefault;
+  const std::string work = xDos::HostPath(run::TempFileName);
+  const std::size_t slash = work.rfind('/');
+  modes.workDirectory = slash == std::string::npos ? "." : slash == 0 ? "/" : work.substr(0, slash);
+  platform::SetChangeModes(modes);
+}
+
 template <std::size_t N>
 void ApplyRules(const std::array<OptionRule, N>& rules, Scan scan, int first) {
   for (int i = first; i <= run::kTokenCount; ++i) {
@@ -118,7 +134,10 @@ std::int32_t OptionNumber(const std::string& token) {
 }
 
 void ScanOptions(Scan scan, int first) {
-  if (scan == Scan::kCallLine) ApplyRules(kRunModes, scan, first);
+  if (scan == Scan::kCallLine) {
+    ApplyRules(kRunModes, scan, first);
+    SetUpRunModes();
+  }
   ApplyRules(kOptions, scan, first);
 }
 

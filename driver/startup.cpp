@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/process.h"
+#include "platform/runchanges.h"
 #include "run/messages.h"
 #include "run/runstate.h"
 #include "screen/keyboard.h"
@@ -102,6 +103,13 @@ bool DataOnStandardStreams(const std::vector<std::string>& words) {
   return false;
 }
 
+// /DIFF puts the diff on standard output, so the screen is standard error.
+bool DiffOnStandardOutput(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (xConvert::UpperCase(word) == "/DIFF") return true;
+  return false;
+}
+
 void WriteRunSummary() {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%4.2f", xDos::ElapsedSeconds());
@@ -116,7 +124,7 @@ void Run(int argc, char** argv) {
   platform::console::Init();
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  if (DataOnStandardStreams(words)) platform::console::ScreenToStandardError();
+  if (DataOnStandardStreams(words) || DiffOnStandardOutput(words)) platform::console::ScreenToStandardError();
   xCrt::InitScreen();
   xLog::ResetLog();
   xWin::ResetWindows();
@@ -160,6 +168,7 @@ void Run(int argc, char** argv) {
 
   ScanOptions(Scan::kCallLine, 1);
   run::Options.maxActions = run::ActionLimit(run::Options.maxActions);
+  if (run::Options.dryRun) run::WriteHighlightedLine("Testlauf: es wird keine Datei ge\x84ndert.");
 
   if (run::Options.batchToken != 0) {
     const std::string& t = run::Token(run::Options.batchToken);
@@ -174,6 +183,7 @@ void Run(int argc, char** argv) {
   // Only what this run created goes: an entry at a work-file name that the
   // run did not create is somebody's file.
   xText::RemoveIndexFile();
+  if (run::Options.showDiff) platform::WriteChangesAsDiff([](std::string_view bytes) { xDos::WriteStandardOutput(bytes); });
 
   if (run::State.errorFileUsed) {
     xCrt::WriteMarked(xCrt::Yellow, xCrt::Red, xCrt::Black,

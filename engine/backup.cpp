@@ -22,18 +22,40 @@ std::string BackupName(std::string_view iniName) {
   return std::string(iniName.substr(0, dot + 1)) + "BAK";
 }
 
-void MakeBackup(const std::string& ini) {
-  const std::string backup = BackupName(ini);
-  // A new file takes the name, so a link or somebody's file there is never written through.
+namespace {
+
+// A new file takes the name, so a link or somebody's file there is never
+// written through; the run's diff does not show backups.
+xDos::ReplaceRules BackupRules(const std::string& ini) {
   xDos::ReplaceRules rules;
   rules.followLinks = false;
   rules.refuseReadOnly = true;
   rules.metadataFrom = ini;
+  rules.shownInDiff = false;
+  return rules;
+}
+
+// Outside a group: the INI file whose backup the command asked for.
+std::string pendingIni;
+
+}  // namespace
+
+void MakeBackup(const std::string& ini) {
+  const std::string backup = BackupName(ini);
   if (InGroup())
-    BackUpInGroup(backup, rules);
+    BackUpInGroup(backup, BackupRules(ini));
   else
-    xDos::CopyFile(ini, backup, rules);
+    pendingIni = ini;
   run::ShowInfo("Sicherheitskopie $" + xConvert::UpperCase(backup) + "% erstellt.");
 }
+
+void WritePendingBackup() {
+  if (pendingIni.empty()) return;
+  const std::string ini = pendingIni;
+  pendingIni.clear();
+  xDos::CopyFile(ini, BackupName(ini), BackupRules(ini));
+}
+
+void DropPendingBackup() { pendingIni.clear(); }
 
 }  // namespace engine

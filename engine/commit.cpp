@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/backup.h"
 #include "engine/group.h"
 #include "engine/inidoc.h"
 #include "platform/errors.h"
@@ -124,6 +125,8 @@ xDos::FileLock LockForChange(const std::string& name) {
 }
 
 void CommitTemp() {
+  // The backup asked for is made only for a change that happens.
+  if (WritingIniVersion() && run::OutChangesTarget()) WritePendingBackup();
   run::OutCommit();
   TakeNewGroupState();
 }

@@ -46,6 +46,9 @@ struct Group {
 };
 Group group;
 
+// Outside a group: the output is a new version of the INI file itself.
+bool writingIniVersion = false;
+
 // States written in turn: the next one goes into the room of the other slot
 // while the text base reads the present one (every change of a group starts
 // from the state its line loaded). The slots stay where they are, so a view
@@ -75,6 +78,7 @@ IniContent CurrentIni() {
 void StartNewIniContent() {
   if (!group.active) {
     run::OutCreateVersion(iniName);
+    writingIniVersion = true;
     return;
   }
   group.writing = true;
@@ -87,6 +91,7 @@ void StartNewIniContent() {
 }
 
 void TakeNewGroupState() {
+  writingIniVersion = false;
   if (!group.writing) return;
   group.writing = false;
   // The change lands in the working copy only: no replace of the INI file
@@ -111,14 +116,20 @@ void BeginGroup(const std::string& ini) {
 
 void EndGroup() {
   if (!group.active) return;
+  // The one comparison of the group: a working copy that came back to the
+  // file's bytes leaves the file alone, and makes no backup.
+  bool changed = false;
   if (const run::WorkCopy* state = states.State()) {
+    run::OutCreateVersion(group.ini);
     if (state->OnDisk())
-      xDos::CopyFile(state->file.ReadablePath(), group.ini);
+      StartWithOldBytes(state->file.ReadablePath());
     else
-      xDos::CopyBytes(state->bytes, group.ini);
+      run::OutWrite(state->bytes);
+    changed = run::OutChangesTarget();
+    run::OutCommit();
   }
   // After the file: a failed replace must leave the backup before the group.
-  if (group.backup.IsOpen()) group.backup.Commit();
+  if (changed && group.backup.IsOpen()) group.backup.Commit();
   AbandonGroup();   // the working copy has done its part
   xLog::WriteHeldRecords();
 }
@@ -135,6 +146,8 @@ void AbandonGroup() {
 }
 
 bool InGroup() { return group.active; }
+
+bool WritingIniVersion() { return writingIniVersion; }
 
 const std::string& GroupFile() { return group.ini; }
 

@@ -53,6 +53,10 @@ IniContent CurrentIni();
 // state of the working copy, in memory or in a private work file that is
 // never flushed; otherwise a new version of the file itself.
 void StartNewIniContent();
+// Whether the output is a new version of the INI file itself (no group).
+bool WritingIniVersion();
+// Whether the output is a new version of the INI file itself (no group).
+bool WritingIniVersion();
 // After the output's commit: a new state written by StartNewIniContent
 // inside a group becomes the group's working copy.
 void TakeNewGroupState();

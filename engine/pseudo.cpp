@@ -86,6 +86,11 @@ void RunShellCommand() {
   first = command;
   const std::string interpreter = ShellInterpreter();
   run::ShowInfo(xConvert::Cut255("DOS-Shell (" + interpreter + ") Aufruf mit Parameter: $" + command + "%"));
+  // A command could change any file: a dry run starts none.
+  if (run::Options.dryRun) {
+    run::ShowInfo("Testlauf: Aufruf nicht ausgef\x81hrt.");
+    return;
+  }
   if (interpreter.empty()) {
     run::ReportError(run::kErrText, "COMMAND.COM nicht gefunden.", run::error::kNoShell);
     return;

@@ -22,6 +22,7 @@
 #include "platform/copyrange.h"
 #include "platform/fdio.h"
 #include "platform/filelock.h"
+#include "platform/runchanges.h"
 
 namespace platform {
 
@@ -213,7 +214,9 @@ InFile::~InFile() {
 void InFile::Open(std::string_view name) {
   if (fd_ >= 0) Close();
   name_ = HostPath(name);
-  const int fd = OpenRetrying(name_.c_str(), O_RDONLY);
+  // In a dry run a file the run has changed reads as its draft.
+  const int draft = DraftOf(name_);
+  const int fd = draft >= 0 ? ReopenForReading(draft) : OpenRetrying(name_.c_str(), O_RDONLY);
   if (fd < 0) OpenFailed(errno, "open", name_, false);
   // A directory opens on Linux but is no file to DOS.
   struct stat st;
@@ -393,6 +396,7 @@ std::string ReadWholeFile(std::string_view name) {
 
 void AppendRecord(std::string_view name, std::string_view record, std::string_view firstRecord,
                   std::string_view lineEnd) {
+  if (DryRun()) return;   // no log and no error file
   const std::string path = ResolveForWriting(HostPath(name));
   // Whoever makes the file says so; a file made by another run meanwhile is opened as it is.
   bool made = false;
@@ -477,7 +481,7 @@ bool PathExists(std::string_view name) {
   const std::string path = HostPath(name);
   if (path.empty()) return false;
   struct stat st;
-  if (!HasWildcard(path)) return lstat(path.c_str(), &st) == 0;
+  if (!HasWildcard(path)) return lstat(path.c_str(), &st) == 0 || DraftOf(path) >= 0;
 #ifdef GLOB_PERIOD
   glob_t g;
   const int rc = glob(EscapeBrackets(path).c_str(), GLOB_PERIOD | GLOB_NOSORT, nullptr, &g);
@@ -501,6 +505,7 @@ bool IsDirectory(std::string_view path) {
 
 bool IsRegularFile(std::string_view path) {
   struct stat st;
+  if (DraftOf(HostPath(path)) >= 0) return true;
   return stat(HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -517,6 +522,7 @@ std::uint16_t Attributes(std::string_view name) {
 }
 
 std::int64_t FileSize(std::string_view name) {
+  if (const int draft = DraftOf(HostPath(name)); draft >= 0) return static_cast<std::int64_t>(DraftSize(draft));
   struct stat st;
   if (stat(HostPath(name).c_str(), &st) != 0) return -1;
   return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
@@ -528,6 +534,8 @@ bool RemoveFile(std::string_view name) {
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
+  const int draftA = DraftOf(HostPath(a)), draftB = DraftOf(HostPath(b));
+  if (draftA >= 0 || draftB >= 0) return draftA == draftB;
   struct stat sa, sb;
   if (stat(HostPath(a).c_str(), &sa) != 0 || stat(HostPath(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -6,7 +6,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/fdio.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/runchanges.h"
 
 namespace platform {
 
@@ -110,7 +113,15 @@ void NewVersion::Open(std::string_view target, const ReplaceRules& rules) {
     old_ = st;
     hasOld_ = true;
   }
+  given_ = std::string(target);
+  CreateNewFile();
+  // A dry run makes the new file as the real run would, for the same errors,
+  // and then keeps the content in a draft instead.
+  if (DryRun()) BecomeDraft();
+  OpenOldForComparison();
+}
 
+void NewVersion::CreateNewFile() {
   // The unnamed file has no name a killed run could leave behind.
   int fd = OpenRetrying(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (fd >= 0) {
@@ -148,19 +159,139 @@ void NewVersion::OpenFallback(int createErr) {
   fd_ = fd;
 }
 
+void NewVersion::BecomeDraft() {
+  const int probe = fd_;
+  fd_ = -1;
+  close(probe);
+  if (!siblingName_.empty()) unlink(siblingName_.c_str());
+  if (!workName_.empty()) unlink(workName_.c_str());
+  siblingName_.clear();
+  workName_.clear();
+  unnamed_ = false;
+  inPlace_ = false;
+  fd_ = NewDraftFile();
+  draft_ = true;
+  draftOnDisk_ = false;
+}
+
+// The content to compare with: the file as it is now, or in a dry run the
+// draft that stands for it.
+void NewVersion::OpenOldForComparison() {
+  same_ = false;
+  oldSize_ = 0;
+  const int draft = DraftOf(target_);
+  if (draft >= 0) {
+    oldFd_ = ReopenForReading(draft);
+  } else {
+    // Only a regular file at the name itself: a link that is to be replaced
+    // (a backup) is no content of its own.
+    oldFd_ = OpenRetrying(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  }
+  if (oldFd_ < 0) return;
+  struct stat st;
+  if (fstat(oldFd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(oldFd_);
+    oldFd_ = -1;
+    return;
+  }
+  oldSize_ = static_cast<std::uint64_t>(st.st_size);
+  same_ = true;
+}
+
+namespace {
+
+constexpr std::size_t kCompareBlock = 64 * 1024;
+
+bool ReadFullAt(int fd, char* buf, std::size_t n, std::uint64_t at) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, buf + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The sizes first: content that grows past the old end differs without a read.
+bool NewVersion::EqualsOld(const char* data, std::size_t n) {
+  if (size_ + n > oldSize_) return false;
+  std::vector<char> old(std::min(n, kCompareBlock));
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t piece = std::min(n - done, kCompareBlock);
+    if (!ReadFullAt(oldFd_, old.data(), piece, size_ + done) || std::memcmp(old.data(), data + done, piece) != 0)
+      return false;
+    done += piece;
+  }
+  return true;
+}
+
+// Bytes taken over from the file itself at their own place are equal unread.
+bool NewVersion::EqualsOld(int fromFd, std::uint64_t offset, std::uint64_t length) {
+  if (size_ + length > oldSize_) return false;
+  struct stat from, old;
+  if (offset == size_ && fstat(fromFd, &from) == 0 && fstat(oldFd_, &old) == 0 && from.st_dev == old.st_dev &&
+      from.st_ino == old.st_ino)
+    return true;
+  std::vector<char> a(kCompareBlock), b(kCompareBlock);
+  for (std::uint64_t done = 0; done < length;) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kCompareBlock));
+    if (!ReadFullAt(fromFd, a.data(), piece, offset + done) || !ReadFullAt(oldFd_, b.data(), piece, size_ + done) ||
+        std::memcmp(a.data(), b.data(), piece) != 0)
+      return false;
+    done += piece;
+  }
+  return true;
+}
+
+// The first difference: the bytes so far, all the old file's own, go into
+// the new file now.
+void NewVersion::WriteDeferredBytes() {
+  same_ = false;
+  if (size_ == 0) return;
+  CopyFileRange(oldFd_, 0, size_, fd_, 0, target_, workName_.empty() ? target_ : workName_);
+  if (lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0)
+    RunTimeError(DosErrorFromErrno(errno, true), "seek", target_);
+  KeepDraftSmall();
+}
+
+void NewVersion::KeepDraftSmall() {
+  if (!draft_ || draftOnDisk_ || size_ <= DraftMemoryBound()) return;
+  fd_ = MoveDraftToDisk(fd_, size_);
+  draftOnDisk_ = true;
+}
+
 void NewVersion::Write(const void* data, std::size_t n) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
+  if (same_) {
+    if (EqualsOld(static_cast<const char*>(data), n)) {
+      size_ += n;
+      return;
+    }
+    WriteDeferredBytes();
+  }
   WriteAllOrFail(fd_, data, n, workName_.empty() ? target_ : workName_);
   size_ += n;
+  KeepDraftSmall();
 }
 
 void NewVersion::CopyFrom(int fromFd, std::uint64_t offset, std::uint64_t length, const std::string& fromName) {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
+  if (same_) {
+    if (EqualsOld(fromFd, offset, length)) {
+      size_ += length;
+      return;
+    }
+    WriteDeferredBytes();
+  }
   CopyFileRange(fromFd, offset, length, fd_, size_, fromName, workName_.empty() ? target_ : workName_);
   size_ += length;
   // Later writes go on behind the copied bytes.
   if (lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0)
     RunTimeError(DosErrorFromErrno(errno, true), "seek", target_);
+  KeepDraftSmall();
 }
 
 void NewVersion::TakeOverMetadata() {
@@ -211,6 +342,27 @@ std::string NewVersion::LinkUnnamed() {
 
 void NewVersion::Commit() {
   if (fd_ < 0) RunTimeError(kFileNotOpen, "write", target_);
+  if (SameAsOld()) {
+    Abandon();   // nothing changes: no flush, no rename
+    return;
+  }
+  // A shorter content: its bytes, all the old file's own, go out now.
+  if (same_) WriteDeferredBytes();
+  if (DryRun() || RecordingChanges()) NoteChange(target_, given_, oldFd_, inPlace_, rules_.shownInDiff);
+  if (draft_) {
+    const int draft = fd_;
+    fd_ = -1;
+    NoteNewState(target_, draft);
+    Abandon();
+    return;
+  }
+  const int after = RecordingChanges() ? ReopenForReading(fd_) : -1;
+  FdCloser afterCloser{after};
+  Replace();
+  if (after >= 0) NoteNewState(target_, afterCloser.Release());
+}
+
+void NewVersion::Replace() {
   if (inPlace_) {
     CommitInPlace();
     return;
@@ -309,6 +461,11 @@ void NewVersion::WriteOverOldFile() {
 void NewVersion::Abandon() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  if (oldFd_ >= 0) close(oldFd_);
+  oldFd_ = -1;
+  same_ = false;
+  draft_ = false;
+  draftOnDisk_ = false;
   if (!siblingName_.empty()) RetryOnInterrupt([&] { return unlink(siblingName_.c_str()); });
   if (!workName_.empty()) RetryOnInterrupt([&] { return unlink(workName_.c_str()); });
   siblingName_.clear();

@@ -37,6 +37,8 @@ struct ReplaceRules {
   // The work-file directory: where it shares the target's file system, the
   // new file gets its name there for the instant before the rename.
   std::string linkDirectory;
+  // Whether the run's diff (/DIFF) shows the file's changes: not for backups.
+  bool shownInDiff = true;
 };
 
 class NewVersion {
@@ -55,19 +57,31 @@ class NewVersion {
   // by the kernel where it can (copy_file_range), else read and written.
   void CopyFrom(int fromFd, std::uint64_t offset, std::uint64_t length, const std::string& fromName);
   std::uint64_t Size() const { return size_; }
+  // Whether every byte so far, and their number, is what the file holds now.
+  bool SameAsOld() const { return same_ && size_ == oldSize_; }
   // Puts the new content in place; any failure leaves the old file as it was
-  // and is a run-time error.
+  // and is a run-time error. Content that is the file's own, byte for byte,
+  // leaves the file alone (the same inode, times and mode). In a dry run
+  // the content becomes the file's draft instead.
   void Commit();
   void Abandon();
   const std::string& Target() const { return target_; }
 
  private:
+  void CreateNewFile();
+  void Replace();
   void OpenFallback(int createErr);
   std::string LinkUnnamed();
   void CommitInPlace();
   void WriteOverOldFile();
   void CopyIntoWorkFile();
   void TakeOverMetadata();
+  void OpenOldForComparison();
+  void BecomeDraft();
+  bool EqualsOld(int fromFd, std::uint64_t offset, std::uint64_t length);
+  bool EqualsOld(const char* data, std::size_t n);
+  void WriteDeferredBytes();
+  void KeepDraftSmall();
 
   int fd_ = -1;
   std::string target_;          // the path renamed over (links resolved unless replaced themselves)
@@ -80,6 +94,14 @@ class NewVersion {
   struct stat old_ {};          // metadata to take over, when hasOld_
   std::uint64_t size_ = 0;
   ReplaceRules rules_;
+  std::string given_;           // the name as the caller gave it
+  // The file's present content, to compare with: while every byte so far
+  // equals it (same_), nothing has been written to fd_ yet.
+  int oldFd_ = -1;
+  std::uint64_t oldSize_ = 0;
+  bool same_ = false;
+  bool draft_ = false;          // a dry run's draft: fd_ is in memory or in the work directory
+  bool draftOnDisk_ = false;
 };
 
 }  // namespace platform

@@ -181,6 +181,12 @@ void OutFlush() {
   out.count = 0;
 }
 
+bool OutChangesTarget() {
+  if (!out.isVersion || !out.version.IsOpen()) return true;
+  OutFlush();
+  return !out.version.SameAsOld();
+}
+
 void OutCommit() {
   if (!IsOpen() || !(out.isVersion || out.isWorkCopy))
     platform::RunTimeError(platform::kFileNotOpen, "write", out.name);

@@ -45,6 +45,9 @@ void OutCopyFrom(xDos::InFile& in, std::uint64_t offset, std::uint64_t length);
 // Appends the bytes; a text never straddles two block writes.
 void OutWrite(std::string_view text);
 void OutFlush();
+// Whether committing would change the target: false when the new version is
+// byte for byte the target's content (OutCommit then leaves it alone).
+bool OutChangesTarget();
 // Flushes and puts the new version in place of its target.
 void OutCommit();
 // Flushes, gives the buffer back and closes the file; a version not yet

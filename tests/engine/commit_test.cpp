@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "run/inifile_fixture.h"
 #include "run/outfile.h"
 #include "run/runstate.h"
+#include "support/dos.h"
 
 namespace {
 
@@ -65,15 +67,77 @@ TEST(BackupName, TakesTheFirstDotOfTheFileNamePart) {
   }
 }
 
+// The backup /S asks for is made when the change replaces the file, of the
+// file as it was; a command whose new content is the file's own makes none.
 TEST_F(CommitTest, BackupCopiesBytesAndPermissionsAndReplacesAnOldOne) {
   Write("dir.d/x.ini", "[A]\r\nx=1\r\n\x1A");
   Write("dir.d/x.BAK", "an old backup that is longer than the file");
   ASSERT_EQ(chmod(Path("dir.d/x.ini").c_str(), 0640), 0);
   SetTokens({"dir.d/x.ini", "ZA", "[A]", "y"});
+  engine::UseIniAsText("dir.d/x.ini");
   engine::MakeBackup("dir.d/x.ini");
+  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"Sicherheitskopie DIR.D/X.BAK erstellt."});
+  EXPECT_EQ(Read("dir.d/x.BAK"), "an old backup that is longer than the file") << "made with the change only";
+  engine::StartNewIniContent();
+  run::OutWrite("[A]\r\nx=2\r\n");
+  engine::CommitTemp();
   EXPECT_EQ(Read("dir.d/x.BAK"), "[A]\r\nx=1\r\n\x1A");
   EXPECT_EQ(Mode(Path("dir.d/x.BAK")), 0640u);
-  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{"Sicherheitskopie DIR.D/X.BAK erstellt."});
+  EXPECT_EQ(Read("dir.d/x.ini"), "[A]\r\nx=2\r\n");
+}
+
+TEST_F(CommitTest, TheFilesOwnBytesLeaveItAloneAndMakeNoBackup) {
+  const std::string bytes = "[A]\r\nx=1\r\n";
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  } cases[] = {
+      {"written as text", [&] { run::OutWrite(bytes); }},
+      {"taken over from the file", [&] { engine::StartWithOldBytes("x.ini"); }},
+      {"partly each", [&] {
+         run::OutWrite(bytes.substr(0, 3));
+         xDos::InFile in("x.ini");
+         run::OutCopyFrom(in, 3, bytes.size() - 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("x.ini", bytes);
+    std::filesystem::remove(Path("x.BAK"));
+    struct stat before {};
+    ASSERT_EQ(stat(Path("x.ini").c_str(), &before), 0);
+    SetTokens({"x.ini", "ZE", "[A]", "x=?", "x=1"});
+    engine::UseIniAsText("x.ini");
+    engine::MakeBackup("x.ini");
+    engine::StartNewIniContent();
+    c.write();
+    EXPECT_FALSE(run::OutChangesTarget());
+    engine::CommitTemp();
+    engine::DropPendingBackup();
+    struct stat after {};
+    ASSERT_EQ(stat(Path("x.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_FALSE(std::filesystem::exists(Path("x.BAK")));
+    EXPECT_EQ(Read("x.ini"), bytes);
+  }
+}
+
+// A version that differs only in its length, or only past the first bytes,
+// is a change.
+TEST_F(CommitTest, AnyDifferentByteOrLengthIsAChange) {
+  for (const std::string& content : {std::string("[A]\r\nx=1\r"), std::string("[A]\r\nx=1\r\n\n"),
+                                     std::string("[A]\r\nx=2\r\n"), std::string("")}) {
+    SCOPED_TRACE(content);
+    Write("x.ini", "[A]\r\nx=1\r\n");
+    SetTokens({"x.ini", "ZE"});
+    engine::UseIniAsText("x.ini");
+    engine::StartNewIniContent();
+    run::OutWrite(content);
+    EXPECT_TRUE(run::OutChangesTarget());
+    engine::CommitTemp();
+    EXPECT_EQ(Read("x.ini"), content);
+  }
 }
 
 TEST_F(CommitTest, CommitReplacesTheIniFileKeepingItsPermissions) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/runchanges.h"
 #include "platform/scratch_dir.h"
 
 namespace testworld {
@@ -29,6 +30,7 @@ std::string& ConsoleBuffer() {
 class World : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     Pin();
+    platform::SetChangeModes({});   // no dry run, no record of changes
     console::Init();
     ReleaseConsole();
   }
