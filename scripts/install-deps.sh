@@ -19,9 +19,16 @@ if ! command -v clang++ >/dev/null ||
    [ ! -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a" ]; then
   need+=(libclang-rt-dev)
 fi
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+fi
+# The Ansible module's test. Without it only that test is skipped, and says so.
+if ! command -v ansible-playbook >/dev/null; then
+  echo "Installing: ansible-core"
+  [ ${#need[@]} -gt 0 ] || $SUDO apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq ansible-core ||
+    echo "install-deps: ansible-core could not be installed; the Ansible module test will be skipped"
 fi

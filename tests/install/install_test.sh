@@ -30,6 +30,9 @@ data share/doc/quendal/README.md
 data share/doc/quendal/QUENDAL.TXT
 data share/doc/quendal/LICENSE
 data share/doc/quendal/examples/WIN.INI
+data share/quendal/ansible/ansible_collections/quendal/ini/galaxy.yml
+data share/quendal/ansible/ansible_collections/quendal/ini/meta/runtime.yml
+data share/quendal/ansible/ansible_collections/quendal/ini/plugins/modules/quendal.py
 LIST
 
 cd "$work" || exit 1
