@@ -137,6 +137,23 @@ std::optional<std::pair<std::int64_t, std::int64_t>> LineBounds(std::int32_t n) 
   return std::make_pair(reading.records[at], reading.records[at + 1]);
 }
 
+std::optional<std::int64_t> LineStart(std::int32_t n) {
+  if (!state.builtOnDisk) {
+    if (state.table.size() < static_cast<std::size_t>(n)) return std::nullopt;
+    return state.table[n - 1];
+  }
+  const std::int64_t at = n - reading.firstRecord;
+  if (reading.firstRecord >= 0 && at >= 0 && at < static_cast<std::int64_t>(reading.records.size()))
+    return reading.records[at];
+  // One record, read beside the cached block, which the pass goes on with.
+  unsigned char bytes[kRecordSize];
+  if (reading.index.ReadAt(bytes, kRecordSize, static_cast<std::uint64_t>(n) * kRecordSize) != kRecordSize)
+    platform::RunTimeError(platform::kDiskReadError, "read", reading.index.Name());
+  const auto& wraps = state.wrapRecords;
+  const auto marks = std::upper_bound(wraps.begin(), wraps.end(), static_cast<std::int64_t>(n)) - wraps.begin();
+  return marks * state.recordSpan + GetRecord(bytes);
+}
+
 void RemoveIndexFile() {
   if (state.ownIndexFile.empty()) return;
   xDos::DeleteFile(state.ownIndexFile);

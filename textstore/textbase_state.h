@@ -126,5 +126,8 @@ extern IndexNameDrawer drawIndexName;
 std::size_t ReadFull(xDos::InFile& file, char* buf, std::size_t n);
 // Start offsets of line n and line n + 1; nullopt when no index is held.
 std::optional<std::pair<std::int64_t, std::int64_t>> LineBounds(std::int32_t n);
+// The start offset of line n, read beside the cached records when they do
+// not hold it.
+std::optional<std::int64_t> LineStart(std::int32_t n);
 
 }  // namespace xText

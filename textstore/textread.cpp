@@ -206,11 +206,14 @@ std::optional<ByteRange> RawLineRange(std::int32_t first, std::int32_t last) {
   first = std::max<std::int32_t>(first, 1);
   last = std::min(last, state.lineCount);
   if (first > last) return std::nullopt;
-  const auto from = LineBounds(first);
-  if (!from) return std::nullopt;
-  const std::int64_t start = from->first;
+  // The last line first: the cached index records follow the pass, and the
+  // first line may lie before them.
   const auto to = LineBounds(last);
-  if (!to || to->second <= start) return std::nullopt;
+  if (!to) return std::nullopt;
+  const auto from = LineStart(first);
+  if (!from) return std::nullopt;
+  const std::int64_t start = *from;
+  if (to->second <= start) return std::nullopt;
   return ByteRange{start, to->second - start, last < state.lineCount || state.endsWithLineEnd};
 }
 
