@@ -62,7 +62,38 @@ std::uint64_t SizeOf(int fd) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::string ReadAll(int fd) {
+// A state's bytes: mapped, which spares copying two whole files for one
+// diff; read where the file cannot be mapped. Every state is this run's own
+// draft or a file under its lock until now.
+class StateBytes {
+ public:
+  explicit StateBytes(int fd) {
+    if (fd < 0) return;
+    const std::uint64_t size = SizeOf(fd);
+    if (size == 0) return;
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      map_ = p;
+      size_ = size;
+      return;
+    }
+    read_ = ReadAll(fd);
+  }
+  ~StateBytes() {
+    if (map_ != nullptr) munmap(map_, size_);
+  }
+  StateBytes(const StateBytes&) = delete;
+  StateBytes& operator=(const StateBytes&) = delete;
+  std::string_view View() const { return map_ ? std::string_view(static_cast<const char*>(map_), size_) : read_; }
+
+ private:
+  static std::string ReadAll(int fd);
+  void* map_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::string read_;
+};
+
+std::string StateBytes::ReadAll(int fd) {
   std::string bytes(SizeOf(fd), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -149,10 +180,8 @@ void NoteNewState(const std::string& path, int fd) {
 void WriteChangesAsDiff(const DiffSink& out) {
   for (const ChangedFile& f : changed) {
     if (!f.shown || f.after < 0) continue;
-    const std::string before = f.before >= 0 ? ReadAll(f.before) : std::string();
-    const std::string after = ReadAll(f.after);
-    if (f.before >= 0 && before == after) continue;
-    WriteUnifiedDiff(f.before >= 0 ? f.given : "/dev/null", f.given, before, after, out);
+    const StateBytes before(f.before), after(f.after);
+    WriteUnifiedDiff(f.before >= 0 ? f.given : "/dev/null", f.given, before.View(), after.View(), out);
   }
 }
 
