@@ -8,7 +8,7 @@
 
 namespace platform {
 
-[[noreturn]] void RunTimeError(int dosCode, std::string_view op, std::string_view file) {
+void ReportRunTimeError(int dosCode, std::string_view op, std::string_view file) {
   // The line must stand on the user's screen, not on a full-screen view that
   // vanishes with the alternate screen.
   console::EndFullScreen();
@@ -16,6 +16,10 @@ namespace platform {
   std::fprintf(stderr, "Laufzeitfehler %d bei %.*s: %.*s\n", dosCode, static_cast<int>(op.size()),
                op.data(), static_cast<int>(file.size()), file.data());
   std::fflush(stderr);
+}
+
+[[noreturn]] void RunTimeError(int dosCode, std::string_view op, std::string_view file) {
+  ReportRunTimeError(dosCode, op, file);
   throw ProgramExit{dosCode};
 }
 

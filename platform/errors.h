@@ -27,6 +27,8 @@ enum DosError : int {
 // Writes one line naming number, operation and file to standard error and
 // ends the run with that number (throws ProgramExit).
 [[noreturn]] void RunTimeError(int dosCode, std::string_view op, std::string_view file);
+// Writes that line only: for a failure while the run is already ending.
+void ReportRunTimeError(int dosCode, std::string_view op, std::string_view file);
 // Maps an errno value of a failed operation to a DOS error number.
 int DosErrorFromErrno(int err, bool writing);
 

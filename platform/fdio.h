@@ -36,6 +36,9 @@ std::string MakeUnderFreshName(const std::function<std::string()>& draw,
 // Creates a file exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, owner-only)
 // under a name drawn by `draw`; -1 with errno set when that fails.
 int CreateUnderFreshName(const std::function<std::string()>& draw, int flags, std::string& name);
+// open(2) of an unnamed file (O_TMPFILE) in the directory `dir`; where the
+// file system offers none, -1 with errno EOPNOTSUPP, EISDIR or EINVAL.
+int OpenUnnamed(const std::string& dir, int flags);
 // Writes all n bytes or returns false with errno set; no progress counts as a full disk.
 bool WriteAll(int fd, const void* data, std::size_t n);
 void WriteAllOrFail(int fd, const void* data, std::size_t n, const std::string& name);

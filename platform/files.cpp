@@ -26,6 +26,13 @@
 
 namespace platform {
 
+namespace {
+bool unnamedFilesOffered = true;
+bool UnnamedFilesOffered() { return unnamedFilesOffered; }
+}  // namespace
+
+void SetUnnamedFilesForTests(bool offered) { unnamedFilesOffered = offered; }
+
 namespace fdio {
 
 std::string DirectoryOf(const std::string& path) {
@@ -54,6 +61,14 @@ std::string BaseNameOf(const std::string& path) {
 
 int OpenRetrying(const char* path, int flags, mode_t mode) {
   return RetryOnInterrupt([&] { return open(path, flags | O_CLOEXEC, mode); });
+}
+
+int OpenUnnamed(const std::string& dir, int flags) {
+  if (!UnnamedFilesOffered()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return OpenRetrying(dir.c_str(), O_TMPFILE | flags, 0600);
 }
 
 std::string MakeUnderFreshName(const std::function<std::string()>& draw,
@@ -321,7 +336,7 @@ void OutFile::CreateUnnamed(std::string_view dir, const std::function<std::strin
   if (fd_ >= 0) Close();
   name_ = std::string(label);
   const std::string where = dir.empty() ? std::string(".") : HostPath(dir);
-  int fd = OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR, 0600);
+  int fd = OpenUnnamed(where, O_RDWR);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string named;
     fd = CreateUnderFreshName([&] { return HostPath(draw()); }, O_RDWR, named);

@@ -107,6 +107,10 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
+// Tests: as on a file system that offers no unnamed files, so that work
+// files and new versions take the named way.
+void SetUnnamedFilesForTests(bool offered);
+
 // Reading a piece of a file through a read-only mapping, for a file that
 // somebody else may shorten meanwhile (locks are only advisory). A page that
 // then lies beyond the file's end would fault; while the piece is visited it

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,15 @@ void SyncDirectory(const std::string& dir) {
   if (!synced) RunTimeError(kDiskWriteError, "fsync", dir);
 }
 
+// Removes a name this run gave a file of its own. A failure is an error
+// line, and ends the run unless `mayEndRun` is false or the run is ending.
+void RemoveOwnName(const std::string& name, bool mayEndRun) {
+  if (RetryOnInterrupt([&] { return unlink(name.c_str()); }) == 0 || errno == ENOENT) return;
+  const int code = DosErrorFromErrno(errno, true);
+  if (mayEndRun && std::uncaught_exceptions() == 0) RunTimeError(code, "delete", name);
+  ReportRunTimeError(code, "delete", name);
+}
+
 // Holds back the signals that end a run politely for the life of the scope.
 class SignalsHeld {
  public:
@@ -90,7 +100,7 @@ class SignalsHeld {
 
 // ---- NewVersion ----
 
-NewVersion::~NewVersion() { Abandon(); }
+NewVersion::~NewVersion() { Drop(false); }
 
 void NewVersion::Open(std::string_view target, const ReplaceRules& rules) {
   Abandon();
@@ -123,7 +133,7 @@ void NewVersion::Open(std::string_view target, const ReplaceRules& rules) {
 
 void NewVersion::CreateNewFile() {
   // The unnamed file has no name a killed run could leave behind.
-  int fd = OpenRetrying(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  int fd = OpenUnnamed(dir_, O_WRONLY);
   if (fd >= 0) {
     fd_ = fd;
     unnamed_ = true;
@@ -368,6 +378,9 @@ void NewVersion::Replace() {
     return;
   }
   if (!SyncFd(fd_)) RunTimeError(DosErrorFromErrno(errno, true), "fsync", target_);
+  // Set while the file has no name yet, so that the name stands only from the
+  // link to the rename.
+  TakeOverMetadata();
   // From the name to the rename, an interrupt or a timeout's signal waits, so
   // only a kill that cannot be caught can leave the name behind.
   const SignalsHeld held;
@@ -376,13 +389,13 @@ void NewVersion::Replace() {
     named = LinkUnnamed();
     siblingName_ = named;   // removed again should anything below fail
   }
-  TakeOverMetadata();
   if (RetryOnInterrupt([&] { return rename(named.c_str(), target_.c_str()); }) != 0) {
     const int err = errno;
-    RetryOnInterrupt([&] { return unlink(named.c_str()); });
-    siblingName_.clear();
     // A file mounted on its own (a bind mount) cannot be renamed over.
-    if ((err == EBUSY || err == EXDEV) && rules_.workFile) {
+    const bool inPlace = (err == EBUSY || err == EXDEV) && rules_.workFile;
+    siblingName_.clear();
+    RemoveOwnName(named, inPlace);
+    if (inPlace) {
       CopyIntoWorkFile();
       CommitInPlace();
       return;
@@ -458,7 +471,9 @@ void NewVersion::WriteOverOldFile() {
   if (close(closer.Release()) != 0 && errno != EINTR) fail("close");
 }
 
-void NewVersion::Abandon() {
+void NewVersion::Abandon() { Drop(true); }
+
+void NewVersion::Drop(bool mayEndRun) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (oldFd_ >= 0) close(oldFd_);
@@ -466,10 +481,11 @@ void NewVersion::Abandon() {
   same_ = false;
   draft_ = false;
   draftOnDisk_ = false;
-  if (!siblingName_.empty()) RetryOnInterrupt([&] { return unlink(siblingName_.c_str()); });
-  if (!workName_.empty()) RetryOnInterrupt([&] { return unlink(workName_.c_str()); });
+  const std::string sibling = std::move(siblingName_), work = std::move(workName_);
   siblingName_.clear();
   workName_.clear();
+  if (!sibling.empty()) RemoveOwnName(sibling, mayEndRun);
+  if (!work.empty()) RemoveOwnName(work, mayEndRun);
   unnamed_ = false;
   inPlace_ = false;
   size_ = 0;

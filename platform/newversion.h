@@ -70,6 +70,7 @@ class NewVersion {
  private:
   void CreateNewFile();
   void Replace();
+  void Drop(bool mayEndRun);
   void OpenFallback(int createErr);
   std::string LinkUnnamed();
   void CommitInPlace();

@@ -5,7 +5,6 @@
 // the group.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -156,24 +155,12 @@ TEST(BatchGroups, KillInsideAGroupLeavesThePreviousGroupsState) {
   for (const std::string& name : dir.list()) EXPECT_FALSE(name.ends_with(".WRK")) << name;
 }
 
-// strace fails or kills one system call of the run; empty when it cannot
-// run here (not installed, or tracing not allowed).
-std::string StraceUnavailable() {
-  static const std::string reason = [] {
-    if (access("/usr/bin/strace", X_OK) != 0) return std::string("strace is not installed");
-    TempDir probe;
-    const e2e::Result r = e2e::RunProgram(probe, {"/usr/bin/strace", "-o", "/dev/null", "/bin/true"});
-    return r.exitCode == 0 ? std::string() : "strace cannot trace here: " + r.err;
-  }();
-  return reason;
-}
-
 // Inside a group /S backs up the file as it stood before the group, and the
 // backup lands only after the group's new version: a run that fails or dies
 // at the replace leaves the old file and the old backup, never a backup of a
 // state the file did not have.
 TEST(BatchGroups, GroupBackupHoldsAStateTheFileHad) {
-  if (const std::string why = StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   const std::string ini = "[a]\nk=1\n[b]\ny=3\n", newIni = "[a]\nk=5\nz=9\n[b]\n";
   const std::string oldBackup = "previous backup\n";
   struct Case {

@@ -1,6 +1,12 @@
 // A write that fails part-way never leaves the INI file truncated: the run
-// ends with the write error and the file keeps every byte.
+// ends with the write error and the file keeps every byte. The new version
+// has a name only from its link to its rename, and a name of its own that
+// cannot be removed is an error line.
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 
@@ -62,6 +68,52 @@ TEST(CommitSafety, AppendThatFitsOnlyInPartIsTakenBack) {
   auto r = RunWithFileSizeLimit(dir, 64, {"FULL.INI", "AA", "[NEU]"});
   EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
   EXPECT_EQ(dir.read("FULL.INI"), before);
+}
+
+// The new version is flushed and given owner, mode and attributes while it
+// has no name, so a run killed at any moment leaves a name only between link
+// and rename.
+TEST(CommitSafety, NewVersionHasANameOnlyFromItsLinkToItsRename) {
+  if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  e2e::TempDir dir;
+  dir.write("A.INI", "[S]\nk=1\n");
+  const e2e::Result r = e2e::RunProgram(
+      dir, {"/usr/bin/strace", "-o", dir.file("trace.txt"), "-e",
+            "trace=linkat,rename,renameat2,fchmod,fchown,fsetxattr,fsync", e2e::Binary(), "A.INI", "ZE", "[S]",
+            "k=?", "k=2", "/S"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("A.INI"), "[S]\nk=2\n");
+  std::vector<std::string> calls;
+  std::istringstream trace(dir.read("trace.txt"));
+  for (std::string line; std::getline(trace, line);) calls.push_back(line.substr(0, line.find('(')));
+  int renames = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] != "linkat") continue;
+    // Flushed, then given its owner, mode and attributes, then named.
+    std::size_t before = i;
+    while (before > 0 && (calls[before - 1] == "fchmod" || calls[before - 1] == "fchown" ||
+                          calls[before - 1] == "fsetxattr"))
+      --before;
+    EXPECT_TRUE(before > 0 && calls[before - 1] == "fsync") << dir.read("trace.txt");
+    ASSERT_LT(i + 1, calls.size()) << dir.read("trace.txt");
+    EXPECT_TRUE(calls[i + 1] == "rename" || calls[i + 1] == "renameat2") << dir.read("trace.txt");
+    ++renames;
+  }
+  EXPECT_EQ(renames, 2) << "the backup and the file" << dir.read("trace.txt");
+}
+
+TEST(CommitSafety, OwnNameThatCannotBeRemovedIsAnErrorLine) {
+  if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  e2e::TempDir dir;
+  dir.write("A.INI", "[S]\nk=1\n");
+  // The rename fails, and so does the removal of the name given for it.
+  const e2e::Result r = e2e::RunProgram(
+      dir, {"/usr/bin/strace", "-o", "/dev/null", "-e", "inject=rename:error=EIO:when=1", "-e",
+            "inject=unlink:error=EACCES:when=1", e2e::Binary(), "A.INI", "ZE", "[S]", "k=?", "k=2"});
+  EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
+  EXPECT_NE(r.err.find("Laufzeitfehler 5 bei delete: ./.QUENDAL-"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Laufzeitfehler 101 bei rename: A.INI"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("A.INI"), "[S]\nk=1\n");
 }
 
 }  // namespace

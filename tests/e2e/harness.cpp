@@ -217,4 +217,14 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+std::string StraceUnavailable() {
+  static const std::string reason = [] {
+    if (access("/usr/bin/strace", X_OK) != 0) return std::string("strace is not installed");
+    TempDir probe;
+    const Result r = RunProgram(probe, {"/usr/bin/strace", "-o", "/dev/null", "/bin/true"});
+    return r.exitCode == 0 ? std::string() : "strace cannot trace here: " + r.err;
+  }();
+  return reason;
+}
+
 }  // namespace e2e

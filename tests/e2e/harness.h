@@ -84,4 +84,9 @@ inline const std::string kSingleRule = Repeat("\xE2\x94\x80", 79);
 // How often `part` occurs in `text`, overlapping occurrences too.
 int Count(const std::string& text, const std::string& part);
 
+// Why strace cannot fail or kill a system call of a run here (not installed,
+// or tracing not allowed); empty when it can. Tests that need it skip with
+// this reason.
+std::string StraceUnavailable();
+
 }  // namespace e2e

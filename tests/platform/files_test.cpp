@@ -170,6 +170,28 @@ TEST_F(HostTest, CreateExclusiveNeverTakesAnExistingNameOrLink) {
 }
 
 
+// Where the file system offers no unnamed file, the work file is made under a
+// fresh name (never one that is taken) and that name removed at once.
+TEST_F(HostTest, UnnamedWorkFileLeavesNoNameEitherWay) {
+  WriteText(P("W1.WRK"), "somebody's");
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered ? "unnamed files offered" : "none offered");
+    platform::SetUnnamedFilesForTests(offered);
+    int drawn = 0;
+    platform::OutFile work;
+    work.CreateUnnamed(dir_, [&] { return P("W" + std::to_string(++drawn) + ".WRK"); }, dir_);
+    platform::SetUnnamedFilesForTests(true);
+    work.Write("state");
+    EXPECT_EQ(drawn, offered ? 0 : 2);
+    EXPECT_EQ(EntriesIn(dir_), std::vector<std::string>{"W1.WRK"});
+    EXPECT_EQ(ReadText(P("W1.WRK")), "somebody's");
+    EXPECT_EQ(ReadText(work.ReadablePath()), "state");
+    struct stat st {};
+    ASSERT_EQ(stat(work.ReadablePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
 TEST_F(HostTest, PathExistsMatchesLikeTheShellGlobWithHiddenFiles) {
   WriteText(P("a.ini"), "");
   WriteText(P(".hidden"), "");

@@ -32,13 +32,26 @@ void ReplaceFrom(const std::string& source, const std::string& target, const pla
 
 
 TEST_F(HostTest, ReplaceKeepsPermissionBitsAndLeavesNoWorkFile) {
-  WriteText(P("new.tmp"), "new content\r\n");
-  WriteText(P("app.ini"), "old\r\n");
-  chmod(P("app.ini").c_str(), 0604);
-  ReplaceFrom(P("new.tmp"), P("app.ini"));
-  EXPECT_EQ(ReadText(P("app.ini")), "new content\r\n");
-  EXPECT_EQ(ModeOf(P("app.ini")), 0604u);
-  EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
+  // Without unnamed files the new version is a named sibling from the start.
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed new version" : "named sibling");
+    platform::SetUnnamedFilesForTests(unnamed);
+    WriteText(P("new.tmp"), "new content\r\n");
+    WriteText(P("app.ini"), "old\r\n");
+    chmod(P("app.ini").c_str(), 0604);
+    ReplaceFrom(P("new.tmp"), P("app.ini"));
+    EXPECT_EQ(ReadText(P("app.ini")), "new content\r\n");
+    EXPECT_EQ(ModeOf(P("app.ini")), 0604u);
+    EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
+    // Abandoned, it leaves nothing either.
+    {
+      platform::NewVersion version;
+      version.Open(P("app.ini"));
+      version.Write("never");
+    }
+    EXPECT_EQ(EntriesIn(dir_), (std::vector<std::string>{"app.ini", "new.tmp"}));
+    platform::SetUnnamedFilesForTests(true);
+  }
 }
 
 // Somebody still reading a large old file gets all of its bytes after the
