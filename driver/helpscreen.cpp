@@ -31,6 +31,14 @@ void WriteClosingLines() {
   for (int i = 1; i <= 5; ++i) run::WriteHighlightedLine(ContactLine(i));
 }
 
+// The help lines without their marks, one after the other.
+void WriteHelpLines() {
+  for (int i = 1; i <= kHelpLineCount; ++i) {
+    xCrt::WriteText(xConvert::RemoveChar(HelpLine(i), '~'));
+    xCrt::WriteLineEnd();
+  }
+}
+
 // The whole help text, not only the page on the screen; the printer gets what
 // a person reads, in UTF-8.
 void PrintHelpText() {
@@ -94,14 +102,25 @@ void ShowHelpScreen() {
     xScr::ScreenPop();
     xCrt::EndFullScreen();
   } else {
-    for (int i = 1; i <= kHelpLineCount; ++i) {
-      xCrt::WriteText(xConvert::RemoveChar(HelpLine(i), '~'));
-      xCrt::WriteLineEnd();
-    }
+    WriteHelpLines();
   }
   WriteClosingLines();
   run::State.lastErrorNumber = run::error::kHelpShown;
   throw platform::ProgramExit{run::error::kHelpShown};
+}
+
+void ShowHelpText() {
+  WriteHelpLines();
+  WriteClosingLines();
+  throw platform::ProgramExit{0};
+}
+
+void ShowVersion() {
+  xCrt::WriteText("quendal " QUENDAL_VERSION);
+  xCrt::WriteLineEnd();
+  xCrt::WriteText(xConvert::TrimBoth(run::TitleLine));
+  xCrt::WriteLineEnd();
+  throw platform::ProgramExit{0};
 }
 
 }  // namespace driver

@@ -8,6 +8,11 @@ namespace driver {
 void ShowBanner();
 [[noreturn]] void ShowSyntax();
 [[noreturn]] void ShowHelpScreen();
+// --help: the help text as plain output prints it, also on a terminal; the
+// run ends with 0.
+[[noreturn]] void ShowHelpText();
+// --version: the package's version and the title line; the run ends with 0.
+[[noreturn]] void ShowVersion();
 
 constexpr int kHelpLineCount = 78;
 // Help line n (1..78) as stored, with its "~" highlight marks.

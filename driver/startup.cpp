@@ -146,9 +146,13 @@ void Run(int argc, char** argv) {
   if (xConvert::UpperCase(platform::GetEnv("NOSPACECHK")) == "TRUE") run::FreeSpace = 1048576;
 
   run::TitleLine = xScr::BuildTitleLine(" Quendal", "1.44 ", "95-97").substr(1, 79);
+  // The conventions of Linux tools, as the only word of the call.
+  const bool gnuCall = words.size() == 1 && (words[0] == "--help" || words[0] == "--version");
+  if (gnuCall && words[0] == "--version") ShowVersion();
   ShowBanner();
   if (!SetUpWorkFiles()) throw platform::ProgramExit{platform::kPathNotFound};
 
+  if (gnuCall) ShowHelpText();
   if (!words.empty() && words[0].find('?') != std::string::npos) ShowHelpScreen();
   if (words.empty()) ShowSyntax();
 
@@ -199,6 +203,8 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  // Before any file is opened, so that none can take a closed stream's place.
+  platform::OpenClosedStandardDescriptors();
   int code = 0;
   try {
     try {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/process.h"
 #include "run/outfile.h"
@@ -56,32 +57,59 @@ EnvironmentInfo GetMasterEnvironmentInfo(std::string_view block) {
   return info;
 }
 
-bool SetMasterVariable(std::string& block, std::string_view name, std::string_view value) {
-  const std::string key = VariableName(name) + "=";
-  std::string entry = key + std::string(value) + '\0';
-  const std::size_t size = block.size();
+namespace {
 
-  std::size_t found = kUnclosed, old = 0;
-  const std::size_t end = WalkStrings(block, key, [&](std::size_t off, std::size_t len) {
-    found = off;
-    old = len;
+// Where NAME=value goes in a block, and how large the block must be for it.
+struct Placement {
+  std::string entry;              // NAME=value and its zero byte
+  std::size_t end = kUnclosed;    // the closing zero byte, kUnclosed for an unclosed block
+  std::size_t found = kUnclosed;  // the string NAME=... it replaces, kUnclosed for none
+  std::size_t old = 0;            // that string's length, zero byte included
+  std::size_t required = std::numeric_limits<std::size_t>::max();
+};
+
+Placement Place(std::string_view block, std::string_view name, std::string_view value) {
+  Placement p;
+  const std::string key = VariableName(name) + "=";
+  p.entry = key + std::string(value) + '\0';
+  p.end = WalkStrings(block, key, [&](std::size_t off, std::size_t len) {
+    p.found = off;
+    p.old = len;
   });
   // An unclosed block has no place where a string could safely go.
-  if (end == kUnclosed) return false;
-  if (end + value.size() > size) return false;
+  if (p.end == kUnclosed) return p;
+  p.required = p.end + value.size();
+  // A new string goes at the end with its zero byte and a zero word behind
+  // it; a longer one moves the rest of the list and the two bytes behind its
+  // end up.
+  if (p.found == kUnclosed)
+    p.required = std::max(p.required, p.end + p.entry.size() + 3);
+  else if (p.entry.size() > p.old)
+    p.required = std::max(p.required, p.end + (p.entry.size() - p.old) + 3);
+  return p;
+}
+
+}  // namespace
+
+std::size_t BlockSizeToStore(std::string_view block, std::string_view name, std::string_view value) {
+  return Place(block, name, value).required;
+}
+
+bool SetMasterVariable(std::string& block, std::string_view name, std::string_view value) {
+  Placement p = Place(block, name, value);
+  const std::size_t size = block.size();
+  if (p.required > size) return false;
+  std::string& entry = p.entry;
+  const std::size_t end = p.end, found = p.found, old = p.old;
 
   if (found == kUnclosed) {
-    // The new string, its zero byte and a zero word close the block.
     entry.append(3, '\0');
-    if (end + entry.size() > size) return false;
     block.replace(end, entry.size(), entry);
     return true;
   }
 
   if (entry.size() > old) {
     const std::size_t grow = entry.size() - old;
-    if (end + grow + 3 > size) return false;
-    // The rest of the list and the two bytes behind its end move up.
     std::memmove(block.data() + found + grow, block.data() + found, end - found + 3);
   } else if (entry.size() < old) {
     const std::size_t shrink = old - entry.size();

@@ -33,6 +33,10 @@ std::string VariableName(std::string_view name);
 // capitals, a-z only). False, and the block unchanged, when the value does
 // not fit or when the strings are not closed within the block.
 bool SetMasterVariable(std::string& block, std::string_view name, std::string_view value);
+// The least block size at which SetMasterVariable stores NAME=value in the
+// block: the bytes it writes and moves, counted as it counts them; the
+// largest size_t for a block whose strings are not closed.
+std::size_t BlockSizeToStore(std::string_view block, std::string_view name, std::string_view value);
 
 // The block file: QUENDAL_ENV, or QUENDAL.ENV in the current directory.
 std::string MasterEnvironmentFile();
@@ -56,12 +60,19 @@ std::string BlockValue(std::string_view block, std::string_view name);
 // would refuse a shorter value for want of room.
 std::int32_t EnvironmentNeed(std::string_view name, std::string_view value, std::string_view currentValue);
 
+// What became of a line that ZXE exports.
+enum class VariableOutcome {
+  kStored,
+  kNotStored,    // no name, or refused by a space test: it counts as exported all the same
+  kStoreFailed,  // refused by the store itself, an error: it does not count
+};
+
 // ZXE for one line: splits it at the separator, shows the block figures,
 // runs the space tests and stores the variable in the block file. A line
 // that holds a zero byte is refused with an error line.
-void SetVariableFromLine(const std::string& line);
+VariableOutcome SetVariableFromLine(const std::string& line);
 
-// SetVariableFromLine on a block in memory. True when the block was changed.
-bool SetVariableInBlock(std::string& block, const std::string& line);
+// SetVariableFromLine on a block in memory.
+VariableOutcome SetVariableInBlock(std::string& block, const std::string& line);
 
 }  // namespace engine

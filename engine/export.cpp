@@ -37,7 +37,8 @@ void ForEachFittingLine(const std::string& pattern, const std::function<void(std
 }
 
 void ReportNothingExported(const std::string& pattern, const std::string& sectionParam) {
-  ErrorOrInfo("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) + " gefunden.");
+  ErrorOrInfo("Keine Zeilen (" + Highlit(pattern) + ") unter Abschnitt " + Highlit(sectionParam) + " gefunden.",
+              run::error::kLineMissing);
 }
 
 void ReportExported(const std::string& pattern, const std::string& sectionParam, const std::string& target) {
@@ -71,8 +72,11 @@ void ExportLinesToEnvironment() {
   if (!SectionFoundOrReported(sectionParam, "Abschnitt: " + Highlit(sectionParam) + " fehlt !")) return;
   xText::OpenTextBase();
   ActionCount = 0;
-  // A line counts as soon as it fits, also when the space tests refuse it.
-  ForEachFittingLine(pattern, [](std::int32_t n) { SetVariableFromLine(xText::ReadLine(n)); });
+  // A line counts as soon as it fits, also when the space tests refuse it;
+  // only a store that fails after the tests passed takes it back.
+  ForEachFittingLine(pattern, [](std::int32_t n) {
+    if (SetVariableFromLine(xText::ReadLine(n)) == VariableOutcome::kStoreFailed) --ActionCount;
+  });
   xText::CloseTextBase();
 
   if (ActionCount >= 1)
@@ -82,21 +86,23 @@ void ExportLinesToEnvironment() {
     ReportNothingExported(pattern, sectionParam);
 }
 
-void SetVariableFromLine(const std::string& line) {
+VariableOutcome SetVariableFromLine(const std::string& line) {
   // A zero byte ends a string of the block: the rest would become a variable of its own.
   if (line.find('\0') != std::string::npos) {
     std::string shown = line.substr(0, line.find('\0'));
     run::ReportError(run::kErrText, "Zeile mit Nullbyte nicht exportiert: " + shown + "\\0...");
-    return;
+    return VariableOutcome::kNotStored;
   }
   // The block is read anew for every line and written only when it changed,
   // all under its lock, so that runs side by side lose no variable.
   const xDos::FileLock lock = LockForChange(MasterEnvironmentFile());
   std::string block = LoadMasterEnvironment();
-  if (SetVariableInBlock(block, line)) SaveMasterEnvironment(block);
+  const VariableOutcome outcome = SetVariableInBlock(block, line);
+  if (outcome == VariableOutcome::kStored) SaveMasterEnvironment(block);
+  return outcome;
 }
 
-bool SetVariableInBlock(std::string& block, const std::string& line) {
+VariableOutcome SetVariableInBlock(std::string& block, const std::string& line) {
   const run::RunOptions& options = run::Options;
   const EnvironmentInfo info = GetMasterEnvironmentInfo(block);
 
@@ -115,16 +121,25 @@ bool SetVariableInBlock(std::string& block, const std::string& line) {
 
   const std::int32_t need = EnvironmentNeed(name, value, BlockValue(block, name));
   const std::int64_t size = info.size, used = info.used, free = info.free;
-  if (used + need > size) {
+  // The room a variable takes is counted as the store counts it (its "=",
+  // the zero bytes behind it), so that no line passes the test and is then
+  // not stored. A line without a name is never stored.
+  const bool noRoom = name.empty() ? used + need > size : BlockSizeToStore(block, name, value) > block.size();
+  if (noRoom) {
     ErrorOrInfo("Kein Platz mehr im Enviroment !");
-    return false;
+    return VariableOutcome::kNotStored;
   }
   if (free + need < size / 10) run::ShowInfo("Wenig Platz im Enviroment !");
   if (free + need < size / 20) {
     ErrorOrInfo("Fehler beim Zugriff auf das Enviroment !");
-    return false;
+    return VariableOutcome::kNotStored;
   }
-  return !name.empty() && SetMasterVariable(block, name, value);
+  if (name.empty()) return VariableOutcome::kNotStored;
+  if (!SetMasterVariable(block, name, value)) {
+    ErrorOrInfo("Kein Platz mehr im Enviroment !");
+    return VariableOutcome::kStoreFailed;
+  }
+  return VariableOutcome::kStored;
 }
 
 }  // namespace engine

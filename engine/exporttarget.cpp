@@ -41,8 +41,12 @@ void BeginTargetVersion(const std::string& target, bool appendToOld) {
 
 }  // namespace
 
-void StandardOutputData::Write(std::string_view bytes) {
-  pending_ += bytes;
+void StandardOutputData::Write(std::string_view lines) {
+  for (std::size_t lf; (lf = lines.find('\n')) != std::string_view::npos; lines.remove_prefix(lf + 1)) {
+    pending_ += lines.substr(0, lf > 0 && lines[lf - 1] == '\r' ? lf - 1 : lf);
+    pending_ += '\n';
+  }
+  pending_ += lines;
   if (pending_.size() >= 64 * 1024) Flush();
 }
 

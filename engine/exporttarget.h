@@ -12,9 +12,11 @@
 namespace engine {
 
 // Export data on its way to standard output, written in large pieces.
+// Standard output is a text stream of the host: its lines end with LF.
 class StandardOutputData {
  public:
-  void Write(std::string_view bytes);
+  // Whole lines; a CR in front of a line's LF is dropped.
+  void Write(std::string_view lines);
   void Flush();
 
  private:

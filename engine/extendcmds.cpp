@@ -82,8 +82,8 @@ void ExtendLinesIf(ExtendWhen when) {
   const std::string& pattern = run::Token(4);
   const std::string& search = run::Token(6);
   ActionCount = 0;
-  // A missing section ends these two commands without a word.
-  if (!FindSection(sectionParam).found) return;
+  if (!SectionFoundOrReported(sectionParam, "Abschnitt: " + Highlit(sectionParam) + " ist nicht vorhanden."))
+    return;
 
   SectionWalk(true, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];

@@ -453,6 +453,32 @@ void AppendRecord(std::string_view name, std::string_view record, std::string_vi
   if (close(closer.Release()) != 0 && errno != EINTR) RunTimeError(DosErrorFromErrno(errno, true), "close", path);
 }
 
+RecordStream::~RecordStream() { Close(); }
+
+void RecordStream::Open(std::string_view name) {
+  Close();
+  name_ = HostPath(name);
+  struct stat st;
+  if (lstat(name_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) RefuseForeignLink(name_, st);
+  // Without O_NONBLOCK the open of a FIFO would wait for a reader.
+  const int fd = OpenRetrying(name_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) OpenFailed(errno, "open", name_, true);
+  // The records themselves wait for a slow reader like any write.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+}
+
+void RecordStream::Write(std::string_view record) {
+  if (fd_ < 0) RunTimeError(kFileNotOpen, "write", name_);
+  WriteAllOrFail(fd_, record.data(), record.size(), name_);
+}
+
+void RecordStream::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   static bool readerGone = false;
   if (readerGone) return;

@@ -140,6 +140,26 @@ std::string ReadWholeFile(std::string_view name);   // run-time error when unrea
 void AppendRecord(std::string_view name, std::string_view record, std::string_view firstRecord = {},
                   std::string_view lineEnd = {});
 
+// Records written to a file that is no regular file (a pipe, terminal, FIFO
+// or device): it is opened once and gets plain writes; it is never read,
+// sized or locked. Opening a FIFO without a reader is a run-time error at
+// once, never a wait for one; so is a failed write.
+class RecordStream {
+ public:
+  RecordStream() = default;
+  RecordStream(const RecordStream&) = delete;
+  RecordStream& operator=(const RecordStream&) = delete;
+  ~RecordStream();
+  void Open(std::string_view name);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Write(std::string_view record);
+  void Close();   // errors are no longer of interest here
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
 // The standard streams as the data of a command ("@-"). Standard output: a
 // reader that went away stops the output without ending the run; any other
 // failed write is a run-time error. Standard input is read to its end.

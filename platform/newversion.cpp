@@ -158,7 +158,7 @@ void NewVersion::OpenFallback(int createErr) {
   const bool writableFile = lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                             access(target_.c_str(), W_OK) == 0;
   if ((createErr != EACCES && createErr != EPERM) || !writableFile || !rules_.workFile)
-    OpenFailed(createErr, "create", dir_, true);
+    OpenFailed(createErr, "create", target_, true);
   inPlace_ = true;
   hasOld_ = false;   // the file keeps its own inode, and so its own metadata
   std::string tried;

@@ -92,6 +92,18 @@ std::string RandomName(int n) {
 
 // ---- Processes ----
 
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, as the lower ones are open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 void RaiseFileLimit(int atLeast) {
   rlimit lim;
   if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return;

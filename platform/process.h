@@ -27,6 +27,9 @@ std::uint32_t RandomNumber();
 std::string RandomName(int n);
 
 // Processes.
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the run opens later takes a standard stream's place.
+void OpenClosedStandardDescriptors();
 void RaiseFileLimit(int atLeast);
 // A reader that went away must not end the run: writes to it fail instead.
 void IgnoreBrokenPipe();

@@ -37,6 +37,7 @@ void InitDos();
 using InFile = platform::InFile;
 using OutFile = platform::OutFile;
 using NewVersion = platform::NewVersion;
+using RecordStream = platform::RecordStream;
 using ReplaceRules = platform::ReplaceRules;
 using FileLock = platform::FileLock;
 using MappedFile = platform::MappedFile;

@@ -1,5 +1,7 @@
 // The log module: dated lines appended to one file, in UTF-8, each ended with
-// the line end the file already uses (LF for a file it creates).
+// the line end the file already uses (LF for a file it creates). A log that is
+// no regular file (a pipe, terminal, FIFO or device) is never read: it gets
+// plain writes ended by LF.
 #include "support/log.h"
 
 #include <vector>
@@ -19,6 +21,8 @@ struct LogFile {
   bool open = false;
   std::string name;
   std::string lineEnd = "\n";
+  bool isStream = false;            // no regular file: written through `stream`
+  xDos::RecordStream stream;
   bool holding = false;
   bool openHeld = false;            // opened while holding: the file is not touched yet
   std::vector<std::string> held;    // dated entries, without their line end
@@ -43,6 +47,15 @@ std::string Stamped(const std::string& text) {
   return xConvert::ToDisplayUtf8(xConvert::Cut255(xDos::LogDateText() + " " + xDos::LogTimeText() + " " + text));
 }
 
+// One dated entry, appended whole; a failed write to a regular file takes back
+// only this entry.
+void Append(const std::string& record) {
+  if (Log.isStream)
+    Log.stream.Write(record + Log.lineEnd);
+  else
+    xDos::AppendRecord(Log.name, record + Log.lineEnd, Stamped("Logfile erstellt") + "\n", Log.lineEnd);
+}
+
 }  // namespace
 
 bool LogOpen() { return Log.open; }
@@ -54,6 +67,7 @@ void ResetLog() {
   Log.holding = false;
   Log.openHeld = false;
   Log.held.clear();
+  Log.stream.Close();
   logEnabled = false;
 }
 
@@ -62,14 +76,18 @@ void xOpenLog(const std::string& name) {
   if (Log.open) xError::XError(xError::kLog, "xOpenLog: Logdatei ist bereits ge\x94" "ffnet !");
   Log.name = name;
   Log.lineEnd = "\n";
+  Log.isStream = xDos::FileExists(name) && !xDos::IsRegularFile(name);
   if (Log.holding) {
     Log.open = true;
     Log.openHeld = true;
     return;
   }
   // Only the run that makes the file writes its first line, also when runs
-  // side by side open the same new log.
-  if (!xDos::FileExists(name))
+  // side by side open the same new log. A FIFO stays open for the whole run,
+  // as its reader sees the end of the records when it is closed.
+  if (Log.isStream)
+    Log.stream.Open(name);
+  else if (!xDos::FileExists(name))
     xDos::AppendRecord(name, "", Stamped("Logfile erstellt") + "\n");
   else
     Log.lineEnd = FirstLineEnd(name);
@@ -83,8 +101,7 @@ void xAddLog(const std::string& text) {
     Log.held.push_back(Stamped(text));
     return;
   }
-  // One record per entry, appended whole; a failed write takes back only this entry.
-  xDos::AppendRecord(Log.name, Stamped(text) + Log.lineEnd, Stamped("Logfile erstellt") + "\n", Log.lineEnd);
+  Append(Stamped(text));
 }
 
 void HoldRecords() { Log.holding = true; }
@@ -99,8 +116,7 @@ void WriteHeldRecords() {
     Log.open = false;
     xOpenLog(Log.name);
   }
-  for (const std::string& record : held)
-    xDos::AppendRecord(Log.name, record + Log.lineEnd, Stamped("Logfile erstellt") + "\n", Log.lineEnd);
+  for (const std::string& record : held) Append(record);
 }
 
 void xCloseLog() {
@@ -108,6 +124,7 @@ void xCloseLog() {
   if (!Log.open) xError::XError(xError::kLog, "xCloseLog: Logdatei nicht ge\x94" "ffnet !");
   Log.openHeld = false;
   Log.open = false;
+  Log.stream.Close();
 }
 
 }  // namespace xLog

@@ -248,7 +248,9 @@ TEST(ShellImport, RoomForAValueDoesNotDependOnTheProgramsPath) {
       dir.write("APP.INI", "[A]\nV=" + std::string(static_cast<std::size_t>(c.valueLength), 'v') + "\n");
       const e2e::Result r =
           e2e::RunProgram(dir, {binary, "APP.INI", "ZXE", "[A]", "V=?"}, {{"QUENDAL_ENVSIZE", "64"}, {"NOSPACECHK", "TRUE"}});
-      EXPECT_EQ(r.out.find("Kein Platz"), std::string::npos) << r.out;
+      // A value that does not fit is refused by the room test, never stored nor dropped silently.
+      EXPECT_EQ(r.out.find("Fehler: Kein Platz") == std::string::npos, c.stored) << r.out;
+      EXPECT_EQ(r.exitCode == 0, c.stored) << r.out;
       EXPECT_EQ(dir.exists("QUENDAL.ENV"), c.stored) << r.out << r.err;
     }
   }

@@ -84,8 +84,8 @@ TEST(LineText, Extension) {
        {"ZWX", "[A]", "?PATH=?", ";C:\\WIN", "dos"}, "[A]\nPATH=C:\\DOS;C:\\WIN\nLIBPATH=C:\\LIB\n",
        {"Bearbeite Datei: TEST.INI mit 4 Zeilen und 1 Abschnitten",
         "Zeile: PATH=C:\\DOS unter Abschnitt [A] mit ;C:\\WIN erweitert."}},
-      {"ZWN on a missing section ends silently", "[A]\nk=1\n", {"ZWN", "[C]", "?", "x", "q"}, "[A]\nk=1\n",
-       {"Bearbeite Datei: TEST.INI mit 3 Zeilen und 1 Abschnitten"}},
+      {"ZWN on a missing section reports it", "[A]\nk=1\n", {"ZWN", "[C]", "?", "x", "q"}, "[A]\nk=1\n",
+       {"Bearbeite Datei: TEST.INI mit 3 Zeilen und 1 Abschnitten", "Fehler: Abschnitt: [C] ist nicht vorhanden."}},
   });
 }
 

@@ -93,6 +93,8 @@ TEST(MasterVariable, RefusesWhatDoesNotFitAndLeavesTheBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string block = c.block;
+    // The room test of ZXE counts exactly what the store needs.
+    EXPECT_EQ(engine::BlockSizeToStore(c.block, c.name, c.value) <= c.block.size(), c.fits);
     EXPECT_EQ(engine::SetMasterVariable(block, c.name, c.value), c.fits);
     if (!c.fits) {
       EXPECT_EQ(block, c.block);

@@ -75,11 +75,11 @@ TEST_F(ExportTest, LinesToFile) {
       {"no @", {"[A]", "X=?", "OUT.TXT"}, {}, std::nullopt, std::nullopt,
        {"Fehler: Keine Dateizuweisung mit @DATEINAME erfolgt. (OUT.TXT)"}, 20},
       {"no fitting line leaves an empty target", {"[A]", "Z=?", "@OUT.TXT"}, {.overwrite = true}, "old\n", "",
-       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 42},
       {"no fitting line under /F", {"[A]", "Z=?", "@OUT.TXT"}, {.force = true}, std::nullopt, "",
        {"Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}},
       {"no fitting line with /A", {"[A]", "Z=?", "@OUT.TXT"}, {.append = true}, "old", "old",
-       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+       {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 42},
       {"section missing", {"[X]", "X=?", "@OUT.TXT"}, {}, std::nullopt, std::nullopt,
        {"Fehler: Abschnitt: [X] ist nicht vorhanden."}, 41},
       {"section missing under /F", {"[X]", "X=?", "@OUT.TXT"}, {.force = true}, std::nullopt, std::nullopt,
@@ -152,7 +152,7 @@ TEST_F(EnvironmentExportTest, NothingToExport) {
   } cases[] = {
       {"section missing", {"ZXE", "[X]", "?"}, {}, {"Fehler: Abschnitt: [X] ist nicht vorhanden."}, 41},
       {"section missing under /F", {"ZXE", "[X]", "?"}, {.force = true}, {"Abschnitt: [X] fehlt !"}, 0},
-      {"no fitting line", {"ZXE", "[A]", "Z=?"}, {}, {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 99},
+      {"no fitting line", {"ZXE", "[A]", "Z=?"}, {}, {"Fehler: Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 42},
       {"no fitting line under /F", {"ZXE", "[A]", "Z=?"}, {.force = true},
        {"Keine Zeilen (Z=?) unter Abschnitt [A] gefunden."}, 0},
   };
@@ -200,9 +200,14 @@ TEST_F(ExportTest, OneLineIntoABlock) {
       // free 10 + need 4 is below a tenth of the size, not below a twentieth.
       {"nearly full", "B=123", FilledBlock(190), false, '=', "B=123\0"s,
        {Figures(190), "Wenig Platz im Enviroment !"}},
-      // free 4 + need 2 is below a twentieth: the figures count as implausible.
-      {"implausible figures", "B=1", FilledBlock(196), false, '=', std::nullopt,
-       {Figures(196), "Wenig Platz im Enviroment !", "Fehler: Fehler beim Zugriff auf das Enviroment !"}, 99},
+      // free 6 + need 2 is below a twentieth: the figures count as implausible.
+      {"implausible figures", "B=1", FilledBlock(194), false, '=', std::nullopt,
+       {Figures(194), "Wenig Platz im Enviroment !", "Fehler: Fehler beim Zugriff auf das Enviroment !"}, 99},
+      // Name and value alone (1 + 14 with 15 free) would pass; with "=", the zero
+      // byte and the zero word behind it the string needs 20 bytes from the end
+      // on (184), 4 more than the block has.
+      {"room counts the separator and the zero bytes", "B=" + std::string(14, 'v'), FilledBlock(185), false, '=',
+       std::nullopt, {Figures(185), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
       // A name the block does not hold needs its whole length: 1 + 30 with 30 free.
       {"new name without room", "C=" + std::string(30, 'y'), FilledBlock(170, old30), false, '=', std::nullopt,
        {Figures(170), "Fehler: Kein Platz mehr im Enviroment !"}, 99},
@@ -213,7 +218,7 @@ TEST_F(ExportTest, OneLineIntoABlock) {
     run::Options.force = c.force;
     run::Options.separator = c.separator;
     std::string block = c.block;
-    const bool changed = engine::SetVariableInBlock(block, c.line);
+    const bool changed = engine::SetVariableInBlock(block, c.line) == engine::VariableOutcome::kStored;
     EXPECT_EQ(TakeScreenLines(), Shown(c.messages));
     EXPECT_EQ(run::State.lastErrorNumber, c.error);
     std::string expected = c.block;
@@ -231,7 +236,7 @@ TEST_F(ExportTest, ValueTheBlockHoldsCountsTowardsTheRoom) {
   // 1 + 30 - 30 with 30 free: replacing the value needs no more room.
   const std::string old30 = "A=" + std::string(30, 'x') + '\0';
   std::string block = FilledBlock(170, old30);
-  EXPECT_TRUE(engine::SetVariableInBlock(block, "A=" + std::string(30, 'y')));
+  EXPECT_EQ(engine::SetVariableInBlock(block, "A=" + std::string(30, 'y')), engine::VariableOutcome::kStored);
   EXPECT_EQ(block, FilledBlock(170, "A=" + std::string(30, 'y') + '\0'));
   EXPECT_EQ(TakeScreenLines(), Shown({Figures(170)}));
 }

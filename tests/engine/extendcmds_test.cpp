@@ -93,8 +93,10 @@ TEST_F(ExtendCommandTest, ExtendLinesIf) {
        "[A]\nk\n", "[A]\nk\n", {"Zeile: q unter Abschnitt [A] nicht gefunden."}, 42},
       {"no fitting line, whole-file mode", "ZWX", {"????", "q", "x", "q"}, {},
        "k\n", "k\n", {"Fehler: Zeile: q nicht gefunden."}, 42},
-      {"missing section: silent and no error number", "ZWN", {"[C]", "?", "x", "q"}, {},
-       "[A]\nk\n", "[A]\nk\n", {}},
+      {"missing section: error 41 as for every command", "ZWN", {"[C]", "?", "x", "q"}, {},
+       "[A]\nk\n", "[A]\nk\n", {"Fehler: Abschnitt: [C] ist nicht vorhanden."}, 41},
+      {"missing section with /F: information only", "ZWX", {"[C]", "?", "x", "q"}, kForce,
+       "[A]\nk\n", "[A]\nk\n", {"Abschnitt: [C] ist nicht vorhanden."}},
   };
   for (const auto& c : cases) Run(c);
 }

@@ -39,6 +39,7 @@ void CheckInfo(const std::string& block) {
 void CheckSet(const std::string& before, const std::string& name, const std::string& value) {
   std::string block = before;
   const bool set = engine::SetMasterVariable(block, name, value);
+  FUZZ_CHECK(set == (engine::BlockSizeToStore(before, name, value) <= before.size()));
   FUZZ_CHECK(block.size() == before.size());
   if (!set) {
     FUZZ_CHECK(block == before);
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run::Options.separator = choice & 2 ? ':' : '=';
   std::string changed = block;
   const std::string line = name + run::Options.separator + value;
-  const bool stored = engine::SetVariableInBlock(changed, line);
+  const bool stored = engine::SetVariableInBlock(changed, line) == engine::VariableOutcome::kStored;
   FUZZ_CHECK(changed.size() == block.size());
   if (!stored) FUZZ_CHECK(changed == block);
   CheckInfo(changed);
