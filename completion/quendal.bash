@@ -143,6 +143,8 @@ _quendal() {
     [[ $n -eq 1 ]] && options+=(/ECHO= /DELAY=)
     _quendal_offer "$cur" "${options[@]}"
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+  elif [[ $n -eq 1 && $cur == -* ]]; then
+    _quendal_offer "$cur" --help --version
   elif [[ $n -eq 1 ]]; then
     _quendal_files '' "$cur"
     [[ -z $cur ]] && COMPREPLY+=(@)

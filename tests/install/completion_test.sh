@@ -71,6 +71,8 @@ check 'quendal app.ini ZX [a] x /ü'  'quendal app.ini ZX [a] x /ü'  '/Ü'
 check 'quendal app.ini ZX [a] x /e'  'quendal app.ini ZX [a] x /e'  ''
 check 'quendal j'                    'quendal j'                    'job.txt'
 check 'quendal a~'                   'quendal a~'                   'a~b#c'
+check 'quendal --'                   'quendal --'                   $'--help\n--version'
+check 'quendal --v'                  'quendal --v'                  '--version'
 # A "~" or "$VAR" in front stays for the shell to expand; behind "@" the shell
 # expands no "~", so the home directory is written out.
 check 'quendal ~/ap'                 'quendal ~/ap'                 '~/app.ini'

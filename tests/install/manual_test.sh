@@ -184,6 +184,8 @@ message 99 'Kein gültiges Kommando angegeben "QQ"' 'Kein gültiges Kommando ang
 message 40 'Fehler: Abschnitt: [a] ist bereits vorhanden.' 'Abschnitt: name ist bereits vorhanden.' -- a.ini AA '[a]'
 message 41 'Fehler: Abschnitt: [b] ist nicht vorhanden.' 'Abschnitt: name ist nicht vorhanden.' -- a.ini ZA '[b]' x=1
 message 42 'Fehler: Zeile: q=1 unter Abschnitt [a] nicht gefunden.' 'Zeile: ... nicht gefunden.' -- a.ini ZL '[a]' q=1
+message 42 'Fehler: Keine Zeilen (q=?) unter Abschnitt [a] gefunden.' 'Keine Zeilen (...) unter Abschnitt ... gefunden.' -- a.ini ZX '[a]' 'q=?' @o.txt
+message 41 'Fehler: Abschnitt: [b] ist nicht vorhanden.' 'Abschnitt: name ist nicht vorhanden.' -- a.ini ZWN '[b]' '?' x q
 message 43 'Fehler: Abschnittsname muß eindeutig sein. ([?])' 'Abschnittsname muß eindeutig sein.' -- a.ini ZA '[?]' x=1
 message 44 'Fehler: Abschnittsname ungültig: core' 'Abschnittsname ungültig: name' -- a.ini ZA core port=2 /F
 message 22 'Fehler: Datei: t.txt existiert bereits.' 'Datei: name existiert bereits.' -- a.ini ZX '[a]' '?' @t.txt

@@ -3,6 +3,7 @@
 // existence, attributes, sizes, free space and mapped pieces of a file
 // that shrinks while they are read.
 #include "platform/files.h"
+#include "platform/newversion.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -74,6 +75,25 @@ TEST_F(HostTest, FailedFileOperationsEndTheRunWithTheDosNumber) {
          o.Write("abc");
        },
        101, "Laufzeitfehler 101 bei write: /dev/full"},
+      {"new version in a missing directory names the file", [&] {
+         platform::NewVersion v;
+         v.Open(P("nodir/c.ini"), {});
+       },
+       3, "Laufzeitfehler 3 bei create: " + P("nodir/c.ini")},
+      {"record to a full device",
+       [&] {
+         platform::RecordStream log;
+         log.Open("/dev/full");
+         log.Write("record\n");
+       },
+       101, "Laufzeitfehler 101 bei write: /dev/full"},
+      {"record stream onto a FIFO without a reader",
+       [&] {
+         mkfifo(P("fifo").c_str(), 0600);
+         platform::RecordStream log;
+         log.Open(P("fifo"));
+       },
+       101, "Laufzeitfehler 101 bei open: " + P("fifo")},
       {"read of a closed file",
        [&] {
          platform::InFile in;
