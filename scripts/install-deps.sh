@@ -6,6 +6,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 command -v tmux >/dev/null || need+=(tmux)
+# The fault tests make system calls fail through strace.
+command -v strace >/dev/null || need+=(strace)
 # The diff tests apply what the program prints with patch.
 command -v patch >/dev/null || need+=(patch)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)

@@ -44,6 +44,9 @@ done
 echo "== tests (asan, each program whole, shuffled) =="
 for program in build/asan/tests/test_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
+  # The fault tests share nothing in process (each run is a program start of
+  # its own) and take minutes: once, under ctest, is enough.
+  [ "$(basename "$program")" = test_faults ] && continue
   if ! log=$(ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$program" --gtest_shuffle --gtest_brief=1 2>&1); then
     printf '%s\n' "$log"
