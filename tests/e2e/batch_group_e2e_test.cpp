@@ -185,7 +185,8 @@ TEST(BatchGroups, GroupBackupHoldsAStateTheFileHad) {
     std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
     if (*c.inject) argv.insert(argv.end(), {"-e", c.inject});
     argv.insert(argv.end(), {e2e::Binary(), "/Bctl.txt", "/S"});
-    const e2e::Result r = e2e::RunProgram(dir, argv);
+    // The sanitizers' leak check cannot run under a tracer and would fail the run.
+    const e2e::Result r = e2e::RunProgram(dir, argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(r.exitCode != 0, c.fails) << r.out << r.err;
     EXPECT_EQ(dir.read("t.ini"), c.iniAfter);
     EXPECT_EQ(dir.read("t.BAK"), c.backupAfter);
