@@ -3,7 +3,7 @@
 # Self-contained: needs neither the bash-completion package nor awk.
 
 _quendal_commands='AA AU AK AL AB AX AGR AKL BA ZA ZL ZE ZGG ZGR ZKK ZKL ZGI ZIG ZKI ZIK ZGK ZKG ZW ZWX ZWN ZX ZXE ZSL ZSE SE SX XX VI V1 V2'
-_quendal_options='/A /B /D /F /L /M /NETCFG /O /Q /Q+ /S /T /V /W /Ü'
+_quendal_options='/A /B /D /DIFF /F /L /M /N /NETCFG /O /Q /Q+ /S /T /V /W /Ü'
 
 # Splits the line up to the cursor as the shell will: blanks outside quotes end
 # a word, quotes and backslashes are removed. COMP_WORDS cannot serve, since it
