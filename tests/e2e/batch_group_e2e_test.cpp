@@ -182,11 +182,9 @@ TEST(BatchGroups, GroupBackupHoldsAStateTheFileHad) {
     dir.write("t.ini", ini);
     dir.write("t.BAK", oldBackup);
     dir.write("ctl.txt", "t.ini ZA [a] z=9\nt.ini ZE [a] k=? k=5\nt.ini ZL [b] y=?\n");
-    std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-o", "/dev/null"};
-    if (*c.inject) argv.insert(argv.end(), {"-e", c.inject});
-    argv.insert(argv.end(), {e2e::Binary(), "/Bctl.txt", "/S"});
-    // The sanitizers' leak check cannot run under a tracer and would fail the run.
-    const e2e::Result r = e2e::RunProgram(dir, argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::vector<std::string> options = {"-o", "/dev/null"};
+    if (*c.inject) options.insert(options.end(), {"-e", c.inject});
+    const e2e::Result r = e2e::RunTraced(dir, options, {"/Bctl.txt", "/S"});
     EXPECT_EQ(r.exitCode != 0, c.fails) << r.out << r.err;
     EXPECT_EQ(dir.read("t.ini"), c.iniAfter);
     EXPECT_EQ(dir.read("t.BAK"), c.backupAfter);

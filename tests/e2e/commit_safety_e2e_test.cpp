@@ -77,15 +77,18 @@ TEST(CommitSafety, NewVersionHasANameOnlyFromItsLinkToItsRename) {
   if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
   e2e::TempDir dir;
   dir.write("A.INI", "[S]\nk=1\n");
-  const e2e::Result r = e2e::RunProgram(
-      dir, {"/usr/bin/strace", "-o", dir.file("trace.txt"), "-e",
-            "trace=linkat,rename,renameat2,fchmod,fchown,fsetxattr,fsync", e2e::Binary(), "A.INI", "ZE", "[S]",
-            "k=?", "k=2", "/S"});
+  const e2e::Result r =
+      e2e::RunTraced(dir, {"-o", dir.file("trace.txt"), "-e", "trace=linkat,rename,renameat2,fchmod,fchown,fsetxattr,fsync"},
+                     {"A.INI", "ZE", "[S]", "k=?", "k=2", "/S"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(dir.read("A.INI"), "[S]\nk=2\n");
   std::vector<std::string> calls;
   std::istringstream trace(dir.read("trace.txt"));
-  for (std::string line; std::getline(trace, line);) calls.push_back(line.substr(0, line.find('(')));
+  for (std::string line; std::getline(trace, line);) {
+    // Each line starts with the process number (strace -f).
+    const std::string call = line.substr(line.find_first_not_of(' ', line.find(' ')));
+    calls.push_back(call.substr(0, call.find('(')));
+  }
   int renames = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i] != "linkat") continue;
@@ -107,9 +110,9 @@ TEST(CommitSafety, OwnNameThatCannotBeRemovedIsAnErrorLine) {
   e2e::TempDir dir;
   dir.write("A.INI", "[S]\nk=1\n");
   // The rename fails, and so does the removal of the name given for it.
-  const e2e::Result r = e2e::RunProgram(
-      dir, {"/usr/bin/strace", "-o", "/dev/null", "-e", "inject=rename:error=EIO:when=1", "-e",
-            "inject=unlink:error=EACCES:when=1", e2e::Binary(), "A.INI", "ZE", "[S]", "k=?", "k=2"});
+  const e2e::Result r =
+      e2e::RunTraced(dir, {"-o", "/dev/null", "-e", "inject=rename:error=EIO:when=1", "-e", "inject=unlink:error=EACCES:when=1"},
+                     {"A.INI", "ZE", "[S]", "k=?", "k=2"});
   EXPECT_EQ(r.exitCode, 101) << r.out << r.err;
   EXPECT_NE(r.err.find("Laufzeitfehler 5 bei delete: ./.QUENDAL-"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Laufzeitfehler 101 bei rename: A.INI"), std::string::npos) << r.err;

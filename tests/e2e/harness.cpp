@@ -217,6 +217,14 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+Result RunTraced(const TempDir& dir, const std::vector<std::string>& options, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/strace", "-f"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(Binary());
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(dir, argv, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+}
+
 std::string StraceUnavailable() {
   static const std::string reason = [] {
     if (access("/usr/bin/strace", X_OK) != 0) return std::string("strace is not installed");

@@ -88,5 +88,9 @@ int Count(const std::string& text, const std::string& part);
 // or tracing not allowed); empty when it can. Tests that need it skip with
 // this reason.
 std::string StraceUnavailable();
+// Runs quendal with args under strace (-f and `options`, such as "-o", FILE
+// or "-e", "inject=..."), as Run does. The sanitizers' leak check, which
+// cannot work under a tracer, is off.
+Result RunTraced(const TempDir& dir, const std::vector<std::string>& options, const std::vector<std::string>& args);
 
 }  // namespace e2e
