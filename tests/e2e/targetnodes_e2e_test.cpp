@@ -24,10 +24,14 @@ enum class Node { kFifo, kDirectory, kDevice, kLinkToDevice };
 
 const char* NameOf(Node node) {
   switch (node) {
-    case Node::kFifo: return "a FIFO";
-    case Node::kDirectory: return "a directory";
-    case Node::kDevice: return "a device";
-    case Node::kLinkToDevice: return "a link to a device";
+    case Node::kFifo:
+      return "a FIFO";
+    case Node::kDirectory:
+      return "a directory";
+    case Node::kDevice:
+      return "a device";
+    case Node::kLinkToDevice:
+      return "a link to a device";
   }
   return "";
 }
@@ -37,9 +41,12 @@ const char* NameOf(Node node) {
 bool Make(const TempDir& dir, Node node, const std::string& name) {
   const std::string path = dir.file(name);
   switch (node) {
-    case Node::kFifo: return mkfifo(path.c_str(), 0644) == 0;
-    case Node::kDirectory: return mkdir(path.c_str(), 0755) == 0;
-    case Node::kDevice: return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    case Node::kFifo:
+      return mkfifo(path.c_str(), 0644) == 0;
+    case Node::kDirectory:
+      return mkdir(path.c_str(), 0755) == 0;
+    case Node::kDevice:
+      return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
     case Node::kLinkToDevice:
       return mknod(dir.file("nulldev").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0 &&
              symlink("nulldev", path.c_str()) == 0;
@@ -48,9 +55,9 @@ bool Make(const TempDir& dir, Node node, const std::string& name) {
 }
 
 struct Call {
-  std::vector<std::string> args;   // after TEST.INI; "@T" names the target
-  std::string target;              // the node's name
-  bool onlyStatus = true;          // no line shown after the status line
+  std::vector<std::string> args;  // after TEST.INI; "@T" names the target
+  std::string target;             // the node's name
+  bool onlyStatus = true;         // no line shown after the status line
 };
 
 const Call kCalls[] = {

@@ -32,14 +32,14 @@ inline void RunCommand(const std::string& name) {
 
 // The options a case sets; the others keep the values a run starts with.
 struct Switches {
-  bool force = false;            // /F
-  bool top = false;              // /O
-  bool dup = false;              // /D
-  bool overwrite = false;        // /Ü
-  bool append = false;           // /A
-  bool afterSeparator = false;   // /V
-  int max = 0;                   // /M; 0 for none
-  char separator = '=';          // /W
+  bool force = false;           // /F
+  bool top = false;             // /O
+  bool dup = false;             // /D
+  bool overwrite = false;       // /Ü
+  bool append = false;          // /A
+  bool afterSeparator = false;  // /V
+  int max = 0;                  // /M; 0 for none
+  char separator = '=';         // /W
 };
 
 inline void SetSwitches(const Switches& s) {
@@ -64,16 +64,16 @@ struct OtherFile {
 struct CommandCase {
   const char* what;
   const char* command;
-  std::vector<std::string> params;    // tokens 3 and on
+  std::vector<std::string> params;  // tokens 3 and on
   Switches switches;
-  std::string before;                 // the INI file, written with LF; the CR LF round replaces every LF
+  std::string before;  // the INI file, written with LF; the CR LF round replaces every LF
   std::string after;
   std::vector<std::string> messages;  // code page 437, as the screen shows them after the load
   int error = 0;
-  bool crlfToo = true;                // false when the file holds no line end to follow
-  bool lastMessagesOnly = false;      // the status line is rewritten before them
+  bool crlfToo = true;            // false when the file holds no line end to follow
+  bool lastMessagesOnly = false;  // the status line is rewritten before them
   std::vector<OtherFile> filesBefore = {};
-  std::vector<OtherFile> filesAfter = {};   // "<missing>" for a file that must not exist
+  std::vector<OtherFile> filesAfter = {};  // "<missing>" for a file that must not exist
 };
 
 class CommandTest : public IniFileTest {
