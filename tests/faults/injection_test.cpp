@@ -303,19 +303,19 @@ TEST(Injection, EveryFileOldOrNewNothingLeftEveryFailureReported) {
   RunAndExpectClean({.sizes = {Size::kSmall, Size::kMegabyte}});
 }
 
+TEST(Injection, GroupBackupHoldsTheFileAsItWasBeforeTheGroup) {
+  RunAndExpectClean({.sizes = {Size::kSmall}, .onlyGroupRows = true, .groupBackupOfRealState = true});
+}
+
+TEST(Injection, FailedRemovalOfAWorkFileIsAnErrorLine) {
+  RunAndExpectClean({.sizes = {Size::kSmall}, .failedRemovalReported = true, .calls = {"unlink"}});
+}
+
 // The checks below wait for fixes that are not in yet; they run with
 // --gtest_also_run_disabled_tests.
 
 // A file of more than 10,001 lines has a line index in TEMP.
 TEST(Injection, DISABLED_ManyLinesLeaveNoLineIndexBehind) { RunAndExpectClean({.sizes = {Size::kMegabyteManyLines}}); }
-
-TEST(Injection, DISABLED_GroupBackupHoldsTheFileAsItWasBeforeTheGroup) {
-  RunAndExpectClean({.sizes = {Size::kSmall}, .onlyGroupRows = true, .groupBackupOfRealState = true});
-}
-
-TEST(Injection, DISABLED_FailedRemovalOfAWorkFileIsAnErrorLine) {
-  RunAndExpectClean({.sizes = {Size::kSmall}, .failedRemovalReported = true, .calls = {"unlink"}});
-}
 
 }  // namespace
 }  // namespace faults

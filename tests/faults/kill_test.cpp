@@ -168,6 +168,13 @@ TEST(Kills, EveryFileOldOrNewWhereverTheKillHits) {
   EXPECT_EQ(t.torn, 0) << Summary(t);
 }
 
+TEST(Kills, KilledGroupKeepsTheOldBackup) {
+  KillTally t;
+  RunKills({.onlyGroupRows = true, .groupBackupOfRealState = true}, t);
+  std::cout << Summary(t) << "\n";
+  EXPECT_EQ(t.torn, 0) << Summary(t);
+}
+
 // The checks below wait for fixes that are not in yet; they run with
 // --gtest_also_run_disabled_tests.
 
@@ -178,13 +185,6 @@ TEST(Kills, DISABLED_NothingLeftBehind) {
   RunKills({}, t);
   std::cout << Summary(t) << "\n";
   EXPECT_EQ(t.leftovers, 0) << Summary(t);
-}
-
-TEST(Kills, DISABLED_KilledGroupKeepsTheOldBackup) {
-  KillTally t;
-  RunKills({.onlyGroupRows = true, .groupBackupOfRealState = true}, t);
-  std::cout << Summary(t) << "\n";
-  EXPECT_EQ(t.torn, 0) << Summary(t);
 }
 
 }  // namespace
