@@ -5,10 +5,9 @@
 # shuffled under the sanitizers, and each fuzz target for 5 seconds; exits
 # non-zero on any failure.
 # With a filter: only the tests it names, in the release build, which is
-# built as far as they need. The filter is a layer's label (platform,
-# support, screen, textstore, run, engine, ui, driver, e2e, install) or a
-# CTest regular expression over test names: scripts/test.sh engine,
-# scripts/test.sh 'Wildcard'.
+# built as far as they need. The filter is the label of a folder of tests/
+# (a layer such as engine or ui, or e2e, install, ...) or a CTest regular
+# expression over test names: scripts/test.sh engine, scripts/test.sh 'Wildcard'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,13 +16,18 @@ jobs=$(nproc)
 if [ $# -gt 0 ]; then
   filter=$1
   cmake -S . -B build/release -G Ninja >/dev/null
-  if [[ $filter =~ ^(platform|support|screen|textstore|run|engine|ui|driver|e2e)$ ]]; then
-    # A layer's test program is all its label holds.
-    cmake --build build/release -j "$jobs" --target "test_$filter"
+  if [[ $filter =~ ^[a-z0-9_]+$ && -d tests/$filter && $filter != fuzz ]]; then
+    # A folder's test program is all its label holds; the install tests
+    # need the whole build.
+    if [[ $filter == install ]]; then
+      cmake --build build/release -j "$jobs"
+    else
+      cmake --build build/release -j "$jobs" --target "test_$filter"
+    fi
     select=(-L "^$filter\$")
   else
     cmake --build build/release -j "$jobs"
-    if [[ $filter == install ]]; then select=(-L '^install$'); else select=(-R "$filter"); fi
+    select=(-R "$filter")
   fi
   exec ctest --test-dir build/release --output-on-failure -j "$jobs" "${select[@]}"
 fi
