@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/commit.h"
+#include "engine/group.h"
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/report.h"
@@ -22,7 +23,7 @@ bool IsBlankLine(const std::string& text) { return xConvert::TrimBoth(text).empt
 }  // namespace
 
 void RemoveBlankLines() {
-  const std::string& ini = run::Token(1);
+  const std::string& ini = IniName();
   if (SectionIndex.Count == 0) {
     ErrorOrInfo("Datei: " + ini + " hat keine Abschnitte");
     return;
