@@ -8,8 +8,6 @@
 #include "engine/handlers.h"
 #include "engine/inidoc.h"
 #include "engine/report.h"
-#include "run/messages.h"
-#include "run/runstate.h"
 #include "support/strings.h"
 #include "textstore/textbase.h"
 
