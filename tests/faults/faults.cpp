@@ -47,7 +47,7 @@ unsigned Seed() {
   static const unsigned seed = [] {
     const char* v = std::getenv("QUENDAL_FAULTS_SEED");
     const unsigned s = v != nullptr ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : std::random_device{}();
-    std::cout << "fault sample seed: QUENDAL_FAULTS_SEED=" << s << "\n";
+    std::cout << "fault sample seed: QUENDAL_FAULTS_SEED=" << s << std::endl;
     return s;
   }();
   return seed;

@@ -31,10 +31,8 @@ struct Checks {
   // A batch group's backup holds the file as it was before the group, never
   // a state the group made on the way.
   bool groupBackupOfRealState = false;
-  // A work file whose removal failed is named in an error line; until then
-  // such a leftover is counted apart.
-  bool failedRemovalReported = false;
   std::set<std::string> calls{kCalls.begin(), kCalls.end()};
+  bool everyN = false;   // as in the full mode
 };
 
 std::vector<Variant> Table(const Checks& checks) {
@@ -166,7 +164,7 @@ std::vector<Job> Jobs(const std::vector<Variant>& rows, const std::vector<Refere
       if (found == refs[r].counts.inMain.end()) continue;
       const int first = refs[r].counts.before.count(call) ? refs[r].counts.before.at(call) + 1 : 1;
       const int last = first + found->second - 1;
-      if (FullMode()) {
+      if (FullMode() || checks.everyN) {
         for (int n = first; n <= last; ++n)
           for (const auto& e : kErrors) jobs.push_back({r, call, e, n});
         continue;
@@ -201,7 +199,6 @@ bool TakeKeptWorkFile(const Reference& ref, Outcome& o, std::string& why) {
 struct Series {
   Tally tally;
   long kept = 0;   // runs in place that failed and kept the new content in the named work file
-  long unreportedRemovals = 0;   // leftovers of a failed removal, while that check waits
   long sanitizerRuntimeHit = 0;
 };
 
@@ -220,8 +217,8 @@ void RunSeries(Checks checks, Series& series) {
   ForEachParallel(rows.size(), [&](std::size_t r) { refs[r] = MakeReference(strace, rows[r], checks); });
   if (::testing::Test::HasFailure()) return;
   const std::vector<Job> jobs = Jobs(rows, refs, checks);
-  std::cout << rows.size() << " rows, " << jobs.size() << " injected runs" << (FullMode() ? " (every N)" : " (a sample)")
-            << "\n";
+  std::cout << rows.size() << " rows, " << jobs.size() << " injected runs" << (FullMode() || checks.everyN ? " (every N)" : " (a sample)")
+            << std::endl;
   Tally& t = series.tally;
   ForEachParallel(jobs.size(), [&](std::size_t k) {
     const Job& job = jobs[k];
@@ -244,14 +241,9 @@ void RunSeries(Checks checks, Series& series) {
     Verdict verdict = Judge(ref.allowed, o.files);
     // In place, the old file may be half written when the named work file holds it all.
     if (kept) verdict.torn = false;
-    // A work file whose removal failed may stay when the run says so.
-    const bool failedRemoval = verdict.leftover && job.call == "unlink" && job.error != "EINTR";
-    bool unreportedRemoval = false;
-    if (failedRemoval) {
-      const bool reported = o.exitCode != 0 && ShowsError(o);
-      unreportedRemoval = !reported && !checks.failedRemovalReported;
-      if (reported || unreportedRemoval) verdict.leftover = false;
-    }
+    // A work file whose removal failed may stay when an error line says so.
+    if (verdict.leftover && job.call == "unlink" && job.error != "EINTR" && o.exitCode != 0 && ShowsError(o))
+      verdict.leftover = false;
     const bool crash = (o.exitCode > 128 && o.exitCode <= 128 + 64) ||
                        o.err.find("ERROR: AddressSanitizer") != std::string::npos ||
                        o.err.find("runtime error:") != std::string::npos;
@@ -263,7 +255,6 @@ void RunSeries(Checks checks, Series& series) {
     std::lock_guard<std::mutex> hold(t.lock);
     ++t.runs;
     series.kept += kept;
-    series.unreportedRemovals += unreportedRemoval;
     if (verdict.torn || !keptWhy.empty()) ++t.torn;
     if (silent) ++t.silent;
     if (verdict.leftover) ++t.leftovers;
@@ -279,12 +270,9 @@ void RunSeries(Checks checks, Series& series) {
 
 void ExpectClean(const Series& s) {
   const Tally& t = s.tally;
-  std::cout << t.Summary() << "\nkept work files of failed writes in place: " << s.kept << "\n";
+  std::cout << t.Summary() << "\nkept work files of failed writes in place: " << s.kept << std::endl;
   if (s.sanitizerRuntimeHit > 0)
-    std::cout << "runs whose fault hit the sanitizers' own calls (not judged): " << s.sanitizerRuntimeHit << "\n";
-  if (s.unreportedRemovals > 0)
-    std::cout << "work files left by a failed removal without an error line (not counted here): "
-              << s.unreportedRemovals << "\n";
+    std::cout << "runs whose fault hit the sanitizers' own calls (not judged): " << s.sanitizerRuntimeHit << std::endl;
   EXPECT_GT(t.runs, 0);
   EXPECT_EQ(t.torn, 0) << t.Summary();
   EXPECT_EQ(t.silent, 0) << t.Summary();
@@ -307,8 +295,9 @@ TEST(Injection, GroupBackupHoldsTheFileAsItWasBeforeTheGroup) {
   RunAndExpectClean({.sizes = {Size::kSmall}, .onlyGroupRows = true, .groupBackupOfRealState = true});
 }
 
+// Removals are few: each of them fails, with each error, in every row.
 TEST(Injection, FailedRemovalOfAWorkFileIsAnErrorLine) {
-  RunAndExpectClean({.sizes = {Size::kSmall}, .failedRemovalReported = true, .calls = {"unlink"}});
+  RunAndExpectClean({.sizes = {Size::kSmall}, .calls = {"unlink"}, .everyN = true});
 }
 
 // The checks below wait for fixes that are not in yet; they run with

@@ -161,7 +161,7 @@ std::string Summary(const KillTally& t) {
 TEST(Kills, EveryFileOldOrNewWhereverTheKillHits) {
   KillTally t;
   RunKills({}, t);
-  std::cout << Summary(t) << "\n";
+  std::cout << Summary(t) << std::endl;
   EXPECT_GE(t.kills, KillsWanted());
   // Kills that find the run over already say little; most must not.
   EXPECT_GT(t.hits * 3, t.kills) << Summary(t);
@@ -171,7 +171,7 @@ TEST(Kills, EveryFileOldOrNewWhereverTheKillHits) {
 TEST(Kills, KilledGroupKeepsTheOldBackup) {
   KillTally t;
   RunKills({.onlyGroupRows = true, .groupBackupOfRealState = true}, t);
-  std::cout << Summary(t) << "\n";
+  std::cout << Summary(t) << std::endl;
   EXPECT_EQ(t.torn, 0) << Summary(t);
 }
 
@@ -183,7 +183,7 @@ TEST(Kills, KilledGroupKeepsTheOldBackup) {
 TEST(Kills, DISABLED_NothingLeftBehind) {
   KillTally t;
   RunKills({}, t);
-  std::cout << Summary(t) << "\n";
+  std::cout << Summary(t) << std::endl;
   EXPECT_EQ(t.leftovers, 0) << Summary(t);
 }
 

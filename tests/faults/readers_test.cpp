@@ -42,7 +42,7 @@ TEST(Readers, DISABLED_EveryExportBesideWritersIsALineOfOneVersion) {
   }
   const int failedWrites = writers.get();
   std::cout << rounds << " exports beside " << rounds << " replacements: wrong exports " << wrong
-            << ", failed exports " << failedReads << ", failed replacements " << failedWrites << "\n";
+            << ", failed exports " << failedReads << ", failed replacements " << failedWrites << std::endl;
   EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
   EXPECT_EQ(failedReads, 0);
   EXPECT_EQ(failedWrites, 0);
