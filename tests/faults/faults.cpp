@@ -17,8 +17,12 @@ namespace faults {
 
 namespace fs = std::filesystem;
 
-const char* const kAbsent = "\x01" "absent";
-const std::string kCopyOf = "\x02" "copy of ";
+const char* const kAbsent =
+    "\x01"
+    "absent";
+const std::string kCopyOf =
+    "\x02"
+    "copy of ";
 
 Digest DigestOf(const std::string& bytes) { return std::hash<std::string>{}(bytes); }
 
@@ -65,8 +69,8 @@ std::string Strace(std::string& why) {
     if (access(path.c_str(), X_OK) != 0) continue;
     // Tracing needs ptrace, which a container may forbid.
     e2e::TempDir probe;
-    const auto r = e2e::RunProgram(probe, {path, "-qq", "-o", "/dev/null", "-e", "trace=close",
-                                           "-e", "inject=close:error=EIO:when=1", "/bin/true"});
+    const auto r = e2e::RunProgram(probe, {path, "-qq", "-o", "/dev/null", "-e", "trace=close", "-e",
+                                           "inject=close:error=EIO:when=1", "/bin/true"});
     if (r.exitCode == 0) return path;
     why = "strace cannot trace here: " + r.err;
     return "";

@@ -36,7 +36,7 @@ struct Outcome {
   int exitCode = -1;
   std::string out;
   std::string err;
-  Files files;   // the directory after the run
+  Files files;  // the directory after the run
 };
 
 // Writes `fixture` into the fresh directory, runs argv there (argv[0] a
@@ -70,16 +70,16 @@ Digest FixtureDigest(const std::string& value);
 // with when it made its change.
 struct Allowed {
   std::map<std::string, std::set<Digest>> contents;
-  std::map<std::string, Digest> made;   // the complete new state (log excluded)
-  std::string logName;  // judged by LogGrewByWholeRecords instead
+  std::map<std::string, Digest> made;  // the complete new state (log excluded)
+  std::string logName;                 // judged by LogGrewByWholeRecords instead
   std::string logBefore;
 };
 extern const char* const kAbsent;
 
 struct Verdict {
-  bool torn = false;       // a file neither old nor new
-  bool leftover = false;   // a file beside them or in TEMP that should not be there
-  bool made = false;       // every file holds its new content
+  bool torn = false;      // a file neither old nor new
+  bool leftover = false;  // a file beside them or in TEMP that should not be there
+  bool made = false;      // every file holds its new content
   std::string detail;
 };
 Verdict Judge(const Allowed& allowed, const Files& after);
@@ -88,7 +88,7 @@ Verdict Judge(const Allowed& allowed, const Files& after);
 struct Tally {
   std::mutex lock;
   long runs = 0, torn = 0, silent = 0, leftovers = 0, eintrFailures = 0, crashes = 0;
-  std::map<std::string, std::vector<std::string>> examples;   // by kind
+  std::map<std::string, std::vector<std::string>> examples;  // by kind
   void Note(const std::string& kind, const std::string& what);
   std::string Summary() const;
 };

@@ -17,8 +17,8 @@
 namespace faults {
 namespace {
 
-const std::vector<std::string> kCalls = {"openat", "read",  "pread64",   "write",    "pwrite64", "copy_file_range",
-                                         "fsync",  "rename", "renameat2", "linkat",   "ftruncate", "fallocate",
+const std::vector<std::string> kCalls = {"openat", "read",   "pread64",   "write",  "pwrite64",  "copy_file_range",
+                                         "fsync",  "rename", "renameat2", "linkat", "ftruncate", "fallocate",
                                          "close",  "unlink", "flock",     "mmap"};
 const std::vector<std::string> kErrors = {"ENOSPC", "EIO", "EDQUOT", "EACCES", "EINTR"};
 // Calls whose EINTR the default run tries in every row, besides the sample.
@@ -27,12 +27,12 @@ const std::set<std::string> kAlwaysInterrupted = {"fsync", "ftruncate", "falloca
 // What a series runs and which of its checks are in force.
 struct Checks {
   std::vector<Size> sizes;
-  bool onlyGroupRows = false;   // the control file on one INI file under /S
+  bool onlyGroupRows = false;  // the control file on one INI file under /S
   // A batch group's backup holds the file as it was before the group, never
   // a state the group made on the way.
   bool groupBackupOfRealState = false;
   std::set<std::string> calls{kCalls.begin(), kCalls.end()};
-  bool everyN = false;   // as in the full mode
+  bool everyN = false;  // as in the full mode
 };
 
 std::vector<Variant> Table(const Checks& checks) {
@@ -59,7 +59,7 @@ std::vector<Variant> Table(const Checks& checks) {
 // file-handle limit the program raises first of all.
 struct CallCounts {
   std::map<std::string, int> before, inMain;
-  int unnamedOpen = 0;   // the N of the first openat of an unnamed file
+  int unnamedOpen = 0;  // the N of the first openat of an unnamed file
 };
 
 CallCounts Count(const std::string& trace) {
@@ -111,7 +111,7 @@ struct Reference {
   Allowed allowed;
   int exitCode = 0;
   CallCounts counts;
-  std::string permanent;   // the injection that sends the run in place
+  std::string permanent;  // the injection that sends the run in place
   Digest newIni = 0;
 };
 
@@ -139,7 +139,8 @@ Reference MakeReference(const std::string& strace, const Variant& v, const Check
   ref.counts = counts;
   ref.exitCode = full.exitCode;
   ref.newIni = DigestOf(full.files["a.ini"]);
-  EXPECT_TRUE(full.exitCode == 0 && !ShowsError(full)) << v.label << " fails without a fault:\n" << full.out << full.err;
+  EXPECT_TRUE(full.exitCode == 0 && !ShowsError(full)) << v.label << " fails without a fault:\n"
+                                                       << full.out << full.err;
 
   std::vector<Files> partial;
   for (const Files& fixture : PartialFixtures(v)) partial.push_back(traced(fixture, inject).first.files);
@@ -150,7 +151,7 @@ Reference MakeReference(const std::string& strace, const Variant& v, const Check
 struct Job {
   std::size_t variant;
   std::string call, error;
-  int n;   // counted from the process's start
+  int n;  // counted from the process's start
 };
 
 std::vector<Job> Jobs(const std::vector<Variant>& rows, const std::vector<Reference>& refs, const Checks& checks) {
@@ -159,7 +160,7 @@ std::vector<Job> Jobs(const std::vector<Variant>& rows, const std::vector<Refere
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (const auto& call : kCalls) {
       if (checks.calls.count(call) == 0) continue;
-      if (rows[r].inPlace && call == "openat") continue;   // taken by the injection that sends it in place
+      if (rows[r].inPlace && call == "openat") continue;  // taken by the injection that sends it in place
       const auto found = refs[r].counts.inMain.find(call);
       if (found == refs[r].counts.inMain.end()) continue;
       const int first = refs[r].counts.before.count(call) ? refs[r].counts.before.at(call) + 1 : 1;
@@ -198,7 +199,7 @@ bool TakeKeptWorkFile(const Reference& ref, Outcome& o, std::string& why) {
 
 struct Series {
   Tally tally;
-  long kept = 0;   // runs in place that failed and kept the new content in the named work file
+  long kept = 0;  // runs in place that failed and kept the new content in the named work file
   long sanitizerRuntimeHit = 0;
 };
 
@@ -217,8 +218,8 @@ void RunSeries(Checks checks, Series& series) {
   ForEachParallel(rows.size(), [&](std::size_t r) { refs[r] = MakeReference(strace, rows[r], checks); });
   if (::testing::Test::HasFailure()) return;
   const std::vector<Job> jobs = Jobs(rows, refs, checks);
-  std::cout << rows.size() << " rows, " << jobs.size() << " injected runs" << (FullMode() || checks.everyN ? " (every N)" : " (a sample)")
-            << std::endl;
+  std::cout << rows.size() << " rows, " << jobs.size() << " injected runs"
+            << (FullMode() || checks.everyN ? " (every N)" : " (a sample)") << std::endl;
   Tally& t = series.tally;
   ForEachParallel(jobs.size(), [&](std::size_t k) {
     const Job& job = jobs[k];

@@ -1,8 +1,8 @@
 // Runs on a 20 MiB file killed with SIGKILL at random moments, for every
 // command of the table: whatever moment the kill hits, every file is old or
 // new. QUENDAL_FAULTS=full kills 1,100 times, the default run about 200.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +51,7 @@ pid_t Start(const std::string& dir, const Variant& v) {
 
 // Runs v in a fresh directory, killed after `delay` unless it ended before.
 struct Killed {
-  bool hit = false;   // the kill found the run still going
+  bool hit = false;  // the kill found the run still going
   double seconds = 0;
   Files files;
 };
@@ -138,8 +138,8 @@ void RunKills(const KillChecks& checks, KillTally& t) {
     const Job& job = jobs[k];
     const Killed run = RunKilledAfter(rows[job.row], job.delay);
     const Verdict v = Judge(allowed[job.row], run.files);
-    const std::string where = rows[job.row].label + " killed after " + std::to_string(job.delay.count()) +
-                              " us: " + v.detail;
+    const std::string where =
+        rows[job.row].label + " killed after " + std::to_string(job.delay.count()) + " us: " + v.detail;
     std::lock_guard<std::mutex> hold(t.lock);
     ++t.kills;
     t.hits += run.hit;
@@ -151,8 +151,9 @@ void RunKills(const KillChecks& checks, KillTally& t) {
 }
 
 std::string Summary(const KillTally& t) {
-  std::string s = "kills " + std::to_string(t.kills) + " (" + std::to_string(t.hits) + " hit a running process), torn " +
-                  std::to_string(t.torn) + ", leftovers " + std::to_string(t.leftovers);
+  std::string s = "kills " + std::to_string(t.kills) + " (" + std::to_string(t.hits) +
+                  " hit a running process), torn " + std::to_string(t.torn) + ", leftovers " +
+                  std::to_string(t.leftovers);
   for (const auto& [kind, some] : t.examples)
     for (const auto& e : some) s += "\n  " + kind + ": " + e;
   return s;

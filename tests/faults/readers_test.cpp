@@ -41,14 +41,15 @@ TEST(Readers, DISABLED_EveryExportBesideWritersIsALineOfOneVersion) {
     }
   }
   const int failedWrites = writers.get();
-  std::cout << rounds << " exports beside " << rounds << " replacements: wrong exports " << wrong
-            << ", failed exports " << failedReads << ", failed replacements " << failedWrites << std::endl;
+  std::cout << rounds << " exports beside " << rounds << " replacements: wrong exports " << wrong << ", failed exports "
+            << failedReads << ", failed replacements " << failedWrites << std::endl;
   EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
   EXPECT_EQ(failedReads, 0);
   EXPECT_EQ(failedWrites, 0);
   // No replacement lost another's line.
   const std::string after = dir.read("big.ini");
-  for (int i = 0; i < rounds; ++i) EXPECT_NE(after.find("pad" + std::to_string(i) + "=zzzz\r\n"), std::string::npos) << i;
+  for (int i = 0; i < rounds; ++i)
+    EXPECT_NE(after.find("pad" + std::to_string(i) + "=zzzz\r\n"), std::string::npos) << i;
 }
 
 }  // namespace

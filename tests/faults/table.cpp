@@ -13,8 +13,9 @@ namespace {
 std::string IniFile(Size size) {
   std::string ini = "[a]\r\nk1=1\r\nk2=2\r\n\r\n[b]\r\ny=3\r\n";
   switch (size) {
-    case Size::kSmall: break;
-    case Size::kMegabyte:   // fewer lines than the line index is made for
+    case Size::kSmall:
+      break;
+    case Size::kMegabyte:  // fewer lines than the line index is made for
       for (int i = 0; i < 4000; ++i) ini += "p" + std::to_string(i) + "=" + std::string(240, 'x') + "\r\n";
       break;
     case Size::kMegabyteManyLines:
@@ -22,7 +23,8 @@ std::string IniFile(Size size) {
       break;
     case Size::kTwentyMiB:
       ini.reserve(21 << 20);
-      for (int i = 0; ini.size() < (20u << 20); ++i) ini += "p" + std::to_string(i) + "=" + std::string(90, 'x') + "\r\n";
+      for (int i = 0; ini.size() < (20u << 20); ++i)
+        ini += "p" + std::to_string(i) + "=" + std::string(90, 'x') + "\r\n";
       break;
   }
   ini += "\r\n\r\n[c]\r\nc1=1\r\n[env]\r\nNAME=wert\r\n";
@@ -44,10 +46,14 @@ std::string IniFixture(Size size) {
 
 const char* SizeName(Size size) {
   switch (size) {
-    case Size::kSmall: return "small";
-    case Size::kMegabyte: return "1 MB";
-    case Size::kMegabyteManyLines: return "1 MB of 25,000 lines";
-    case Size::kTwentyMiB: return "20 MiB";
+    case Size::kSmall:
+      return "small";
+    case Size::kMegabyte:
+      return "1 MB";
+    case Size::kMegabyteManyLines:
+      return "1 MB of 25,000 lines";
+    case Size::kTwentyMiB:
+      return "20 MiB";
   }
   return "";
 }
@@ -126,7 +132,7 @@ Allowed AllowedStates(const Variant& v, const Files& full, const std::vector<Fil
   for (const Files* s : states)
     for (const auto& [name, bytes] : *s) a.contents[name];
   for (auto& [name, contents] : a.contents) {
-    if (name == kControlName) continue;   // read, never written
+    if (name == kControlName) continue;  // read, never written
     if (v.fixture.count(name) == 0) contents.insert(DigestOf(kAbsent));
     for (const Files* s : states) {
       const auto it = s->find(name);
