@@ -1,6 +1,10 @@
 // The fault harness's runner and judge.
 #include "faults/faults.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +117,66 @@ Files Snapshot(const std::string& dir) {
   return files;
 }
 
+namespace {
+
+// posix_spawn, not fork: the test process holds the table's references, and
+// copying its page tables for every run cost more than the run itself.
+e2e::Result Spawn(const std::string& dir, const std::vector<std::string>& argStrings, const Env& env) {
+  int out[2], err[2];
+  // Close-on-exec, so a run started by another thread meanwhile holds no end of them.
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  Env all = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", dir}, {"LANG", "C.UTF-8"}, {"TZ", "UTC"}};
+  for (const auto& [k, v] : env) all[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : all) envStrings.push_back(k + "=" + v);
+  std::vector<std::string> args = argStrings;
+  std::vector<char*> argv, envp;
+  for (auto& s : args) argv.push_back(s.data());
+  for (auto& s : envStrings) envp.push_back(s.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  e2e::Result r;
+  if (failed != 0) {
+    close(out[0]);
+    close(err[0]);
+    throw std::runtime_error("cannot start " + argStrings[0]);
+  }
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* into[2] = {&r.out, &r.err};
+  char buf[65536];
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        into[i]->append(buf, static_cast<std::size_t>(got));
+        continue;
+      }
+      close(fds[i].fd);
+      fds[i].fd = -1;
+      --open;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+}  // namespace
+
 Outcome RunIn(const Files& fixture, const std::vector<std::string>& argv, const Env& env) {
   e2e::TempDir dir;
   const std::string here = dir.path().string();
@@ -126,7 +190,7 @@ Outcome RunIn(const Files& fixture, const std::vector<std::string>& argv, const 
   // LeakSanitizer cannot work under ptrace; the sanitizer build's other checks can.
   Env all = {{"NOSPACECHK", "TRUE"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
   for (const auto& [k, v] : env) all[k] = place(v);
-  const e2e::Result r = e2e::RunProgram(dir, args, all);
+  const e2e::Result r = Spawn(here, args, all);
   Outcome o;
   o.exitCode = r.exitCode;
   o.out = r.out;
@@ -192,6 +256,7 @@ Verdict Judge(const Allowed& allowed, const Files& after) {
   for (const auto& [name, bytes] : after) {
     if (allowed.contents.count(name) != 0 || name == allowed.logName) continue;
     v.leftover = true;
+    v.extra.push_back(name);
     why << "left behind: " << name << "; ";
   }
   v.detail = why.str();
