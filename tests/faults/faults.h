@@ -77,9 +77,10 @@ struct Allowed {
 extern const char* const kAbsent;
 
 struct Verdict {
-  bool torn = false;      // a file neither old nor new
-  bool leftover = false;  // a file beside them or in TEMP that should not be there
-  bool made = false;      // every file holds its new content
+  bool torn = false;               // a file neither old nor new
+  bool leftover = false;           // a file beside them or in TEMP that should not be there
+  bool made = false;               // every file holds its new content
+  std::vector<std::string> extra;  // the names of the leftovers
   std::string detail;
 };
 Verdict Judge(const Allowed& allowed, const Files& after);

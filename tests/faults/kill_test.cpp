@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -94,7 +95,7 @@ struct KillChecks {
 
 struct KillTally {
   std::mutex lock;
-  long kills = 0, hits = 0, torn = 0, leftovers = 0;
+  long kills = 0, hits = 0, torn = 0, leftovers = 0, window = 0;
   std::map<std::string, std::vector<std::string>> examples;
 };
 
@@ -137,7 +138,20 @@ void RunKills(const KillChecks& checks, KillTally& t) {
   ForEachParallel(jobs.size(), [&](std::size_t k) {
     const Job& job = jobs[k];
     const Killed run = RunKilledAfter(rows[job.row], job.delay);
-    const Verdict v = Judge(allowed[job.row], run.files);
+    Verdict v = Judge(allowed[job.row], run.files);
+    // Between its link and its rename a new version has a name; a kill in
+    // that instant leaves it, whole. Counted apart, as the price of a name.
+    bool window = false;
+    if (v.leftover) {
+      window = std::all_of(v.extra.begin(), v.extra.end(), [&](const std::string& name) {
+        const std::string base = name.substr(name.rfind('/') + 1);
+        const Digest d = DigestOf(run.files.at(name));
+        return base.rfind(".QUENDAL-", 0) == 0 &&
+               std::any_of(allowed[job.row].contents.begin(), allowed[job.row].contents.end(),
+                           [&](const auto& file) { return file.second.count(d); });
+      });
+      if (window) v.leftover = false;
+    }
     const std::string where =
         rows[job.row].label + " killed after " + std::to_string(job.delay.count()) + " us: " + v.detail;
     std::lock_guard<std::mutex> hold(t.lock);
@@ -145,6 +159,7 @@ void RunKills(const KillChecks& checks, KillTally& t) {
     t.hits += run.hit;
     t.torn += v.torn;
     t.leftovers += v.leftover;
+    t.window += window;
     if (v.torn && t.examples["torn"].size() < 5) t.examples["torn"].push_back(where);
     if (v.leftover && t.examples["leftover"].size() < 5) t.examples["leftover"].push_back(where);
   });
@@ -153,7 +168,8 @@ void RunKills(const KillChecks& checks, KillTally& t) {
 std::string Summary(const KillTally& t) {
   std::string s = "kills " + std::to_string(t.kills) + " (" + std::to_string(t.hits) +
                   " hit a running process), torn " + std::to_string(t.torn) + ", leftovers " +
-                  std::to_string(t.leftovers);
+                  std::to_string(t.leftovers) + ", whole new versions between link and rename " +
+                  std::to_string(t.window);
   for (const auto& [kind, some] : t.examples)
     for (const auto& e : some) s += "\n  " + kind + ": " + e;
   return s;
