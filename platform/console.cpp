@@ -22,6 +22,10 @@ void Emit(std::string_view s) {
     S.capture->append(s);
     return;
   }
+  if (S.sink == Sink::Plain) {
+    PlainAppend(s);
+    return;
+  }
   S.pending.append(s);
   if (S.pending.size() >= 16384) TtyFlush();
 }
@@ -70,7 +74,10 @@ void Init() {
     S.rows = std::clamp(rows, 1, kMaxRows);
     S.termColumns = std::max(columns, 1);
   }
-  if (S.sink == Sink::Terminal || S.inputIsTerminal) InstallSignalHandlers();
+  if (S.sink == Sink::Terminal || S.inputIsTerminal)
+    InstallSignalHandlers();
+  else
+    InstallFatalSignalHandlers();
   // A reader of plain output that went away stops the output, not the run:
   // the remaining work is done and the exit status stays what it is.
   if (S.sink == Sink::Plain) signal(SIGPIPE, SIG_IGN);
@@ -78,6 +85,7 @@ void Init() {
 }
 
 void ScreenToStandardError() {
+  Flush();   // what is buffered so far belongs to standard output
   gScreenFd = STDERR_FILENO;
   Init();
 }
@@ -112,7 +120,7 @@ void CaptureForTests(Sink kind, std::string* out, int rows) {
     return;
   }
   EnsureInit();
-  TtyFlush();
+  Flush();
   S.capture = out;
   S.sink = kind;
   S.rows = std::clamp(rows, 1, kMaxRows);
@@ -253,6 +261,11 @@ void TtyFlush() {
   S.pending.clear();
 }
 
+void Flush() {
+  TtyFlush();
+  PlainFlush();
+}
+
 void Bell() {
   if (!IsTerminal()) return;
   EmitCap(S.caps.bel.empty() ? std::string("\a") : S.caps.bel);
@@ -270,7 +283,7 @@ void Shutdown() {
     S.termHidden = false;
     S.style = CursorStyle::Underline;
   }
-  TtyFlush();
+  Flush();
   LeaveRaw();
   PrepareSignalState();
 }

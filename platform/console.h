@@ -51,7 +51,14 @@ void TtyWrap();                  // the console wrapped at its right edge; termi
 // Erases the current line and starts over at its beginning. Plain output
 // cannot erase, so it ends the line instead, when something stands on it.
 void TtyRestartLine();
+// A terminal gets its bytes now. Plain output keeps collecting: it is written
+// in large blocks, and only at the flush points through Flush.
 void TtyFlush();
+// Writes out whatever the sink holds. Called before anything goes to standard
+// error, before a child program runs, before a wait for a key or a delay, and
+// at the end, so that plain output and standard error keep their order; a
+// fatal signal writes it too.
+void Flush();
 
 // Cursor shapes the terminal can show. Underline is the PC's normal cursor and
 // is shown as the terminal's own normal cursor.

@@ -117,6 +117,13 @@ void PrepareSignalState();
 void InstallSignalHandlers();
 // Writes all bytes to standard output; safe inside a signal handler.
 void WriteAll(const char* data, std::size_t n);
+// Plain output waits in a buffer that a fatal signal's handler writes out
+// before the run ends.
+void PlainAppend(std::string_view s);
+void PlainFlush();
+// Plain output without a terminal on either side: only the fatal signals get
+// a handler, the one that writes what is still buffered.
+void InstallFatalSignalHandlers();
 // The modes the handlers put back on a stop and take again on continue.
 void SetSignalTermios(const termios& saved, const termios& raw);
 extern volatile sig_atomic_t gRedrawPending;   // continued after a stop

@@ -169,7 +169,7 @@ bool KeyWaiting() {
 
 bool WaitForKey() {
   EnsureInit();
-  TtyFlush();
+  Flush();
   if (S.scripted) {
     TakeScriptedResize();
     return gResizePending == 0;
@@ -180,7 +180,7 @@ bool WaitForKey() {
 
 std::uint8_t ReadKeyByte() {
   EnsureInit();
-  TtyFlush();
+  Flush();
   if (S.scripted) {
     if (S.scriptPos >= S.script.size()) return 27;
     return static_cast<std::uint8_t>(S.script[S.scriptPos++]);

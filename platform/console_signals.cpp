@@ -28,6 +28,11 @@ termios gSavedTermios{};
 termios gRawTermios{};
 volatile sig_atomic_t gRawOn = 0;
 int gWakePipe[2] = {-1, -1};
+bool gFatalHandlersInstalled = false;
+
+constexpr std::size_t kPlainBufferSize = 64 * 1024;
+char gPlain[kPlainBufferSize];
+volatile sig_atomic_t gPlainLength = 0;
 
 void SetPrepared(char* buf, std::size_t size, volatile sig_atomic_t& len, const std::string& s) {
   len = 0;
@@ -59,6 +64,7 @@ void RestoreFromSignal() {
 }
 
 void OnFatalSignal(int sig) {
+  PlainFlush();
   RestoreFromSignal();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -130,6 +136,24 @@ void WriteAll(const char* data, std::size_t n) {
   }
 }
 
+void PlainAppend(std::string_view s) {
+  if (static_cast<std::size_t>(gPlainLength) + s.size() > kPlainBufferSize) PlainFlush();
+  if (s.size() >= kPlainBufferSize) {
+    WriteAll(s.data(), s.size());
+    return;
+  }
+  std::memcpy(gPlain + gPlainLength, s.data(), s.size());
+  // Counted only once copied: a handler never writes bytes not yet there.
+  gPlainLength = static_cast<sig_atomic_t>(gPlainLength + static_cast<sig_atomic_t>(s.size()));
+}
+
+void PlainFlush() {
+  // Taken first, so that a signal during the write cannot write it twice.
+  const sig_atomic_t n = gPlainLength;
+  gPlainLength = 0;
+  if (n > 0) WriteAll(gPlain, static_cast<std::size_t>(n));
+}
+
 void PrepareSignalState() {
   if (S.capture != nullptr || S.sink != Sink::Terminal) {
     gRestoreLen = 0;
@@ -146,9 +170,9 @@ void SetSignalTermios(const termios& saved, const termios& raw) {
   gRawTermios = raw;
 }
 
-void InstallSignalHandlers() {
-  if (S.handlersInstalled) return;
-  S.handlersInstalled = true;
+void InstallFatalSignalHandlers() {
+  if (gFatalHandlersInstalled) return;
+  gFatalHandlersInstalled = true;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE}) {
     struct sigaction old{};
     sigaction(sig, nullptr, &old);
@@ -158,6 +182,12 @@ void InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
   }
+}
+
+void InstallSignalHandlers() {
+  if (S.handlersInstalled) return;
+  S.handlersInstalled = true;
+  InstallFatalSignalHandlers();
   InstallStopHandler();
   OpenWakePipe();
   struct sigaction sa{};

@@ -12,6 +12,7 @@ void ReportRunTimeError(int dosCode, std::string_view op, std::string_view file)
   // The line must stand on the user's screen, not on a full-screen view that
   // vanishes with the alternate screen.
   console::EndFullScreen();
+  console::Flush();
   std::fflush(stdout);
   std::fprintf(stderr, "Laufzeitfehler %d bei %.*s: %.*s\n", dosCode, static_cast<int>(op.size()),
                op.data(), static_cast<int>(file.size()), file.data());

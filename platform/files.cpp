@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/copyrange.h"
 #include "platform/fdio.h"
 #include "platform/filelock.h"
@@ -482,6 +483,8 @@ void RecordStream::Close() {
 void WriteStandardOutput(std::string_view bytes) {
   static bool readerGone = false;
   if (readerGone) return;
+  // The screen's lines so far come first, wherever the screen goes.
+  console::Flush();
   struct sigaction ignore {}, oldPipe {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

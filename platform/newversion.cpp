@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/copyrange.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
@@ -432,6 +433,7 @@ void NewVersion::CommitInPlace() {
   try {
     WriteOverOldFile();
   } catch (const ProgramExit&) {
+    console::Flush();
     std::fprintf(stderr, "Neuer Inhalt von %s bleibt erhalten in: %s\n", target_.c_str(), workName_.c_str());
     std::fflush(stderr);
     workName_.clear();   // kept: Abandon must not remove it

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/fdio.h"
 #include "platform/files.h"
@@ -116,7 +117,9 @@ void RaiseFileLimit(int atLeast) {
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 int RunInterpreter(const std::string& interpreter, const std::string& command) {
-  std::fflush(nullptr);  // the child's output must follow what we have printed
+  // The child's output must follow what we have printed.
+  console::Flush();
+  std::fflush(nullptr);
 
   // As system(3) does: the child takes the interrupt keys, we wait for it.
   struct sigaction ignore {}, oldInt {}, oldQuit {};
@@ -189,6 +192,7 @@ bool IsExecutableFile(std::string_view path) {
 
 void SleepMilliseconds(int ms) {
   if (ms <= 0) return;
+  console::Flush();   // what the run says before it waits is seen while it waits
   timespec want{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   timespec left{};
   while (nanosleep(&want, &left) != 0 && errno == EINTR) want = left;
