@@ -64,9 +64,12 @@ void Init() {
   S.inputIsTerminal = isatty(STDIN_FILENO) == 1;
   const char* noColour = std::getenv("NO_COLOR");
   S.noColour = noColour != nullptr && *noColour != '\0';
-  if (isatty(gScreenFd) == 1) {
+  Caps caps;
+  // A terminal without cursor addressing cannot draw in place: it gets the
+  // plain output of a non-terminal.
+  if (isatty(gScreenFd) == 1 && !(caps = LoadCaps(std::getenv("TERM"))).cup.empty()) {
     S.sink = Sink::Terminal;
-    S.caps = LoadCaps(std::getenv("TERM"));
+    S.caps = caps;
     S.colour = !S.noColour && S.caps.colours >= 8 && !S.caps.setaf.empty();
     int rows = 25;
     int columns = kModelColumns;

@@ -70,10 +70,14 @@ void SetCursorStyle(CursorStyle style);   // terminal only
 // cell and the next, whose ch is kWideTail; combining characters ride on the
 // cell of the character before them.
 inline constexpr char32_t kWideTail = 0x110000;   // beyond Unicode: never a character
+// A character after this joiner belongs to the cluster of the one before it.
+inline constexpr char32_t kZeroWidthJoiner = 0x200D;
 struct Cell {
   char32_t ch = U' ';
   std::uint8_t attr = 7;
-  std::array<char32_t, 2> marks{};   // combining characters, 0 where unused
+  // Combining characters, and the joiners and characters of a grapheme
+  // cluster after its first character; 0 where unused.
+  std::array<char32_t, 6> marks{};
   bool operator==(const Cell&) const = default;
 };
 // The cells a character takes: 2 for double width, 0 for a combining or
@@ -110,6 +114,11 @@ struct DecodedKey {
   std::size_t length = 0;
   std::string keys;
 };
+// Keys a PC keyboard lacks, as further scan codes: Shift+Home (the PC sends
+// Home), and a typed character that code page 437 has no letter for, whose
+// UTF-8 bytes follow the scan code.
+inline constexpr std::uint8_t kScanShiftHome = 0xB0;
+inline constexpr std::uint8_t kScanCharacter = 0xFE;
 DecodedKey DecodeTerminalKey(std::string_view input, bool more);
 
 // Audible signals.

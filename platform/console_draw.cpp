@@ -85,6 +85,10 @@ void DrawCells(const std::vector<Cell>& cells, int rows) {
       S.shown[i] = cells[i];
       atRow = r;
       atCol = c + 1;
+      // Terminals differ on how far a joined cluster moves the cursor: the
+      // next cell is addressed anew.
+      if (fits && std::find(cells[i].marks.begin(), cells[i].marks.end(), kZeroWidthJoiner) != cells[i].marks.end())
+        atRow = -1;
       if (wide && fits) {
         S.shown[i + 1] = cells[i + 1];
         ++atCol;

@@ -36,7 +36,9 @@ std::string NavigationKey(NavKey key, Mod mod) {
   const Codes& c = kCodes[static_cast<int>(key)];
   if (mod == Mod::Ctrl) return Extended(c.ctrl);
   if (mod == Mod::Alt) return Extended(c.alt);
-  return Extended(c.plain);  // Shift does not change these on a PC either
+  // Shift does not change these on a PC either; Shift+Home has a code of its own.
+  if (mod == Mod::Shift && key == NavKey::Home) return Extended(kScanShiftHome);
+  return Extended(c.plain);
 }
 
 std::string FunctionKey(int n, Mod mod) {
@@ -195,9 +197,12 @@ DecodedKey DecodeUtf8(std::string_view in, bool more) {
   if (utf8::IsIncomplete(in, 0)) return more ? kNeedMore : asByte;
   const std::size_t len = utf8::SequenceLength(in, 0);
   if (len == 0) return asByte;
-  const int code = Cp437Letter(utf8::Decode(in, 0, len));
-  if (code < 0) return {len, {}};  // no key of a PC keyboard
-  return {len, std::string(1, static_cast<char>(code))};
+  const char32_t ch = utf8::Decode(in, 0, len);
+  const int code = Cp437Letter(ch);
+  if (code >= 0) return {len, std::string(1, static_cast<char>(code))};
+  // C1 control codes type nothing.
+  if (ch < 0xA0) return {len, {}};
+  return {len, Extended(kScanCharacter) + std::string(in.substr(0, len))};
 }
 
 }  // namespace

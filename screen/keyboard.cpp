@@ -3,6 +3,7 @@
 #include "screen/keyboard.h"
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
 
@@ -17,6 +18,15 @@ std::uint8_t gLastKey = 0;
 // Never part of an accepted text, so the wait starts with no key.
 constexpr char kNoKey = static_cast<char>(244);
 constexpr std::string_view kRedrawKey = "\x0C";   // Ctrl+L
+
+// The UTF-8 bytes of a typed character after its scan code; the key text is
+// the character itself.
+std::string ReadCharacter() {
+  std::string text(1, static_cast<char>(ReadKeyIdle()));
+  const std::size_t length = platform::utf8::LeadLength(static_cast<unsigned char>(text[0]));
+  while (text.size() < length && KeyAvailable()) text += static_cast<char>(ReadKeyIdle());
+  return text;
+}
 
 }  // namespace
 
@@ -73,7 +83,7 @@ std::string KeyWait(std::string_view accepted) {
     gLastKey = ReadKeyIdle();
     if (gLastKey == 0) {
       gLastKey = ReadKeyIdle();
-      text = KeyCodeText(gLastKey);
+      text = gLastKey == console::kScanCharacter ? ReadCharacter() : KeyCodeText(gLastKey);
     } else {
       text = std::string(1, static_cast<char>(gLastKey));
     }

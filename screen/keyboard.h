@@ -30,6 +30,8 @@ std::uint8_t LastKey();
 // The key text of an extended key: "@" and the scan code, or one control
 // character for Shift+Tab, Alt+F1, Shift+F1, F10 and F4.
 std::string KeyCodeText(std::uint8_t scanCode);
+// A typed character that code page 437 has no letter for has its UTF-8 bytes
+// as key text; only kAnyKey accepts it.
 // Waits for the first key whose key text occurs in `accepted` (any key for
 // kAnyKey) and returns its key text. Once the input has ended no key can
 // come any more, so an unaccepted end of input returns Escape.

@@ -142,5 +142,10 @@ int TextCells(std::string_view text);
 // character that would cross the limit stays out. (A combining character with
 // no character before it takes no cell and is not shown.)
 std::string CutToCells(std::string_view text, int cells);
+// The characters of text that lie in its cells from..from + cells - 1
+// (counted from 0); a double-width character across either edge becomes
+// blanks, so every shown character keeps its column. A character after a
+// zero-width joiner belongs to the cluster before it and takes no cell.
+std::string SliceCells(std::string_view text, int from, int cells);
 
 }  // namespace xCrt

@@ -84,9 +84,15 @@ void AddMark(Cell& base, char32_t mark) {
   }
 }
 
+bool EndsWithJoiner(const Cell& cell) {
+  for (auto m = cell.marks.rbegin(); m != cell.marks.rend(); ++m)
+    if (*m != 0) return *m == console::kZeroWidthJoiner;
+  return false;
+}
+
 int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev) {
   const int width = console::CellWidth(ch);
-  if (width == 0) {
+  if (width == 0 || (prev != nullptr && EndsWithJoiner(*prev))) {
     if (prev != nullptr) AddMark(*prev, ch);
     return 0;
   }
@@ -156,7 +162,9 @@ void SetBackground(std::uint8_t c) { M.attr = static_cast<std::uint8_t>((M.attr 
 
 void InitScreen() {
   M = Model{};
-  M.rows = console::Rows();
+  // A terminal lower than the views can be laid out in shows them cut, as
+  // after a change to that size.
+  M.rows = std::clamp(console::Rows(), kMinScreenRows, kMaxRows);
   M.cells.assign(static_cast<std::size_t>(M.rows) * kColumns, Cell{});
   M.window = Rect{1, 1, kColumns, M.rows};
   M.fillChar = xConvert::Cp437ToUnicode(177);
@@ -252,24 +260,72 @@ std::string DumpScreen(bool withAttributes) {
   return out;
 }
 
+namespace {
+
+// Walks text by display characters: f(start, length, cells) for each, cells
+// being what it adds on the screen: its width, or none for a character that
+// joins the one before it (a combining one, or any after a joiner), so a
+// cluster is as wide as its first character.
+template <class F>
+void WalkCells(std::string_view text, F f) {
+  bool joined = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t ch = 0;
+    const std::size_t len = xConvert::DecodeDisplayChar(text, i, ch);
+    const int width = joined ? 0 : console::CellWidth(ch);
+    joined = ch == console::kZeroWidthJoiner;
+    if (!f(i, len, width)) return;
+    i += len;
+  }
+}
+
+}  // namespace
+
 int TextCells(std::string_view text) {
   int cells = 0;
-  for (char32_t ch : xConvert::DecodeDisplayText(text)) cells += console::CellWidth(ch);
+  WalkCells(text, [&](std::size_t, std::size_t, int width) {
+    cells += width;
+    return true;
+  });
   return cells;
 }
 
 std::string CutToCells(std::string_view text, int cells) {
-  std::size_t i = 0;
+  std::size_t end = 0;
   int used = 0;
-  while (i < text.size()) {
-    const std::size_t len = platform::utf8::CharLength(text, i);
-    const std::u32string ch = xConvert::DecodeDisplayText(text.substr(i, len));
-    const int width = ch.size() == 1 ? console::CellWidth(ch[0]) : 1;
-    if (used + width > cells) break;
+  WalkCells(text, [&](std::size_t i, std::size_t len, int width) {
+    if (used + width > cells) return false;
     used += width;
-    i += len;
-  }
-  return std::string(text.substr(0, i));
+    end = i + len;
+    return true;
+  });
+  return std::string(text.substr(0, end));
+}
+
+std::string SliceCells(std::string_view text, int from, int cells) {
+  std::string out;
+  const int to = from + std::max(cells, 0);
+  int col = 0;
+  bool inside = false;   // the last character is shown, so what joins it is too
+  WalkCells(text, [&](std::size_t i, std::size_t len, int width) {
+    if (width == 0) {
+      if (inside) out.append(text.substr(i, len));
+      return true;
+    }
+    const int start = col;
+    col += width;
+    inside = false;
+    if (col <= from) return true;
+    if (start >= to) return false;
+    if (start < from || col > to) {
+      out.append(static_cast<std::size_t>(std::min(col, to) - std::max(start, from)), ' ');
+      return true;
+    }
+    out.append(text.substr(i, len));
+    inside = true;
+    return true;
+  });
+  return out;
 }
 
 namespace {

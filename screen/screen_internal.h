@@ -60,6 +60,8 @@ bool Mirrored();
 // a half without its other half becomes a blank.
 void MendRow(int row);
 void AddMark(Cell& base, char32_t mark);
+// The cell holds a cluster that goes on: the next character joins it.
+bool EndsWithJoiner(const Cell& cell);
 // Writes one character at (col, row) by its width and returns the cells it
 // took: two for a double-width character (a blank when the row ends at
 // `lastCol` before its right half), none for a combining character, which

@@ -58,10 +58,11 @@ void TeletypePut(char32_t ch, bool mirror) {
   const int col = M.window.left + M.x - 1;
   const int row = M.window.top + M.y - 1;
   int width = console::CellWidth(ch);
-  if (width == 0) {
-    // A combining character joins the character before it on the line.
-    Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
-    if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
+  // A combining character joins the character before it on the line, and so
+  // does any character after a joiner.
+  Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
+  if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
+  if (width == 0 || (before != nullptr && EndsWithJoiner(*before))) {
     if (before == nullptr) return;
     AddMark(*before, ch);
     if (mirror) console::TtyPut(ch, M.attr);

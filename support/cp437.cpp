@@ -54,23 +54,10 @@ std::u32string Decode(std::string_view text, Keep keep) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(keep(b) ? char32_t{b} : Cp437ToUnicode(b));
-      ++i;
-      continue;
-    }
-    const std::size_t len = utf8::SequenceLength(text, i);
-    if (len > 1) {
-      const char32_t ch = utf8::Decode(text, i, len);
-      // C1 control codes would act on a terminal; their bytes show as glyphs.
-      if (ch >= 0xA0) {
-        out.push_back(ch);
-        i += len;
-        continue;
-      }
-    }
-    out.push_back(Cp437ToUnicode(b));
-    ++i;
+    char32_t ch = 0;
+    const std::size_t len = DecodeDisplayChar(text, i, ch);
+    out.push_back(b < 0x80 && keep(b) ? char32_t{b} : ch);
+    i += len;
   }
   return out;
 }
@@ -78,6 +65,26 @@ std::u32string Decode(std::string_view text, Keep keep) {
 }  // namespace
 
 char32_t Cp437ToUnicode(unsigned char c) { return kGlyph[c]; }
+
+int UnicodeToCp437(char32_t ch) {
+  // ASCII stands for itself, also where a control code shows a glyph.
+  if (ch < 0x80) return static_cast<int>(ch);
+  for (int b = 0x80; b < 256; ++b)
+    if (kGlyph[b] == ch) return b;
+  return -1;
+}
+
+std::size_t DecodeDisplayChar(std::string_view text, std::size_t i, char32_t& ch) {
+  if (i >= text.size()) return 0;
+  const std::size_t len = utf8::SequenceLength(text, i);
+  if (len > 1) {
+    ch = utf8::Decode(text, i, len);
+    // C1 control codes would act on a terminal; their bytes show as glyphs.
+    if (ch >= 0xA0) return len;
+  }
+  ch = Cp437ToUnicode(static_cast<unsigned char>(text[i]));
+  return 1;
+}
 
 std::u32string DecodeDisplayText(std::string_view text, bool keepControls) {
   return Decode(text, [keepControls](unsigned char b) {

@@ -10,7 +10,13 @@ namespace xConvert {
 // The glyph of a code page 437 byte (0 shows as a blank, 1..31 and 127 as
 // their PC glyphs).
 char32_t Cp437ToUnicode(unsigned char c);
+// The code page 437 byte for a character, or -1 when the code page has none.
+int UnicodeToCp437(char32_t ch);
 
+// The display character at text[i] and the bytes it takes (0 at the end):
+// a valid UTF-8 sequence of a printable character, or one byte as its code
+// page 437 glyph.
+std::size_t DecodeDisplayChar(std::string_view text, std::size_t i, char32_t& ch);
 // Splits text into display characters: each valid UTF-8 multi-byte sequence
 // is one character, every other byte is its code page 437 glyph. Control
 // bytes 7, 8, 10 and 13 are returned as themselves when keepControls is set.

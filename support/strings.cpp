@@ -206,6 +206,12 @@ int CountText(std::string_view search, std::string_view s) {
   return count;
 }
 
+std::size_t FindText(std::string_view search, std::string_view s) {
+  if (search.empty()) return Str::npos;
+  const bool utf8 = IsUtf8Text(s);
+  return FindHit(FoldLike(s, utf8), FoldLike(search, utf8), 0, s, utf8);
+}
+
 int ReplaceText(Str& s, std::size_t maxLen, std::string_view search,
                 std::string_view replacement, int limit) {
   if (search.empty()) return 0;

@@ -35,6 +35,8 @@ int CountChar(std::string_view s, char c);
 // The searches below fold the search text in the encoding of s, and in UTF-8
 // text they find only whole characters. Counts are not cut to 8 bits.
 int CountText(std::string_view search, std::string_view s);   // ignores case, non-overlapping
+// Where the first occurrence of search stands in s, ignoring case; npos for none.
+std::size_t FindText(std::string_view search, std::string_view s);
 // Replace occurrences ignoring case; limit 0 = all. maxLen cuts the result
 // (pass std::string::npos for lines, which have no limit). Returns the count.
 int ReplaceText(Str& s, std::size_t maxLen, std::string_view search,

@@ -214,6 +214,19 @@ TEST_F(ConsoleTest, DoubleWidthCharactersTakeTwoCellsAndTheEdgeCutsThem) {
   EXPECT_EQ(out_.find("\xE5\xAD\x97"), std::string::npos);
 }
 
+TEST_F(ConsoleTest, AfterAJoinedClusterTheNextCellIsAddressedAnew) {
+  console::CaptureForTests(Sink::Terminal, &out_, 1);
+  console::BeginFullScreen();
+  std::vector<console::Cell> cells(80, console::Cell{U' ', 0x07});
+  // Terminals disagree on how far man, joiner, woman moves the cursor.
+  cells[0] = {U'\U0001F468', 0x07, {console::kZeroWidthJoiner, U'\U0001F469'}};
+  cells[1] = {console::kWideTail, 0x07};
+  cells[2] = {U'x', 0x07};
+  out_.clear();
+  console::Present(cells, 1, 1, 1, true);
+  EXPECT_NE(out_.find("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\x1b[1;3Hx"), std::string::npos) << out_;
+}
+
 TEST_F(ConsoleTest, WithoutColoursTheFullScreenShowsBackgroundsReversed) {
   testworld::ScopedEnv noColour{"NO_COLOR", "1"};
   console::CaptureForTests(Sink::Terminal, &out_, 1);
@@ -258,8 +271,13 @@ TEST_F(ConsoleTest, DecoderTurnsTerminalSequencesIntoDosKeys) {
       {esc + "[200~", true, 6, ""},          {esc + "[<0;1;1M", true, 9, ""},
       {esc + "[1" "\x07", true, 3, ""},       {"\xC3\xBC", true, 2, "\x81"},
       {"\xC3\x9F", true, 2, "\xE1"},         {"\xC3", true, 0, ""},
-      {"\xC3", false, 1, "\xC3"},            {"\xE2\x82\xAC", true, 3, ""},
-      {"\xFC", true, 1, "\xFC"},
+      {"\xC3", false, 1, "\xC3"},            {"\xFC", true, 1, "\xFC"},
+      // Characters without a code page 437 letter come whole after their scan code.
+      {"\xE2\x82\xAC", true, 3, ext(0xFE) + "\xE2\x82\xAC"},
+      {"\xE4\xB8\xAD" "a", true, 3, ext(0xFE) + "\xE4\xB8\xAD"},
+      {"\xF0\x9F\x98\x80", true, 4, ext(0xFE) + "\xF0\x9F\x98\x80"},
+      {"\xE2\x82", true, 0, ""},             {"\xC2\x85", true, 2, ""},
+      {esc + "[1;2H", true, 6, ext(0xB0)},   {esc + "[1;2~", true, 6, ext(0xB0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input) + (c.more ? " (more may follow)" : " (complete)"));

@@ -236,6 +236,10 @@ TEST_F(ScreenTest, CellsHoldTheGlyphsOfCodePage437AndUtf8Characters) {
   EXPECT_EQ(output_, "ä|ä|═|↑|€");
 }
 
+// Man, woman and girl joined by zero-width joiners: terminals draw one
+// double-width glyph.
+const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+
 TEST_F(ScreenTest, CutsAndCountsGoByTheWidthOfEachCharacter) {
   struct Case {
     std::string text;
@@ -253,6 +257,9 @@ TEST_F(ScreenTest, CutsAndCountsGoByTheWidthOfEachCharacter) {
       {"\xE6\xBC\xA2\xE5\xAD\x97x", 4, "\xE6\xBC\xA2\xE5\xAD\x97", 5},
       {"\xF0\x9F\x98\x80!", 2, "\xF0\x9F\x98\x80", 3},              // an emoji takes two
       {"e\xCC\x81x", 1, "e\xCC\x81", 2},                             // e + combining acute: one cell
+      {kFamily + "x", 2, kFamily, 3},                              // a joined cluster: as wide as one emoji
+      {kFamily + "x", 1, "", 3},
+      {"\xC2\x85", 1, "\xC2", 2},                                    // a C1 control: two glyphs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -274,6 +281,7 @@ TEST_F(ScreenTest, WideAndCombiningCharactersLeaveWhatFollowsInItsColumn) {
       {"combining", "e\xCC\x81" "e\xCC\x88", 3, "e\xCC\x81" "e\xCC\x88|"},
       {"combining without a base", "\xCC\x81", 1, "|"},
       {"code page 437", "\x84\x01", 3, "ä☺|"},
+      {"joined cluster", "a" + kFamily, 4, "a" + kFamily + "|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +294,35 @@ TEST_F(ScreenTest, WideAndCombiningCharactersLeaveWhatFollowsInItsColumn) {
     xCrt::WriteText(c.text + "|");
     EXPECT_EQ(xCrt::GetCell(c.barColumn, 2).ch, U'|');
     EXPECT_EQ(xCrt::WhereX(), c.barColumn + 1);
+  }
+}
+
+TEST_F(ScreenTest, SliceTakesTheCellsOfAColumnRangeAndBlanksWhatCrossesItsEdges) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int from, cells;
+    std::string slice;
+  };
+  const std::vector<Case> cases = {
+      {"from the start", "abcdef", 0, 3, "abc"},
+      {"from the middle", "abcdef", 2, 3, "cde"},
+      {"past the end", "abc", 2, 5, "c"},
+      {"beyond the text", "abc", 5, 5, ""},
+      {"none", "abc", 1, 0, ""},
+      {"UTF-8 and code page 437 alike", "\xC3\xA4\x94\xC3\xBC", 1, 2, "\x94\xC3\xBC"},
+      {"wide across the left edge", "\xE6\xBC\xA2\xE5\xAD\x97x", 1, 4, " \xE5\xAD\x97x"},
+      {"wide across the right edge", "\xE6\xBC\xA2\xE5\xAD\x97x", 0, 3, "\xE6\xBC\xA2 "},
+      {"combining marks go with their base", "ae\xCC\x81x", 1, 1, "e\xCC\x81"},
+      {"and not without it", "ae\xCC\x81x", 2, 1, "x"},
+      {"a joined cluster is one character", "a" + kFamily + "b", 1, 2, kFamily},
+      {"and crosses an edge whole", "a" + kFamily + "b", 2, 2, " b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string slice = xCrt::SliceCells(c.text, c.from, c.cells);
+    EXPECT_EQ(slice, c.slice);
+    EXPECT_LE(xCrt::TextCells(slice), c.cells);
   }
 }
 
@@ -418,7 +455,11 @@ TEST_F(ScreenTest, DumpWithAttributesGivesTwoHexDigitsPerCell) {
   xCrt::PutText(1, 1, xCrt::Yellow, xCrt::Red, "ab ");
   std::string grey;
   for (int i = 0; i < 77; ++i) grey += "07";
-  EXPECT_EQ(xCrt::DumpScreen(true), "ab\n4E4E4E" + grey + "\n\n070707" + grey + "\n");
+  // Two rows asked for; the model keeps the rows a view needs at the least.
+  std::string rest;
+  for (int row = 2; row <= xCrt::kMinScreenRows; ++row) rest += "\n070707" + grey + "\n";
+  EXPECT_EQ(xCrt::ScreenRows(), xCrt::kMinScreenRows);
+  EXPECT_EQ(xCrt::DumpScreen(true), "ab\n4E4E4E" + grey + "\n" + rest);
 }
 
 TEST_F(ScreenTest, RestartLineBlanksTheLineAndReturnsToItsStart) {

@@ -43,14 +43,22 @@ TEST(Cp437Table, GlyphsOfNotableCodes) {
   for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(Cp437ToUnicode(static_cast<unsigned char>(b)), char32_t(b));
 }
 
-TEST(Cp437Table, EveryByteHasItsOwnGlyph) {
+TEST(Cp437Table, EveryByteHasItsOwnGlyphAndMapsBack) {
   std::set<char32_t> seen;
   for (int b = 1; b < 256; ++b) {
     SCOPED_TRACE(b);
     const char32_t glyph = Cp437ToUnicode(static_cast<unsigned char>(b));
     EXPECT_TRUE(seen.insert(glyph).second) << "glyph used twice";
     EXPECT_GE(glyph, char32_t{0x20}) << "a control code would reach the terminal";
+    if (b >= 0x80) {
+      EXPECT_EQ(UnicodeToCp437(glyph), b);
+    }
   }
+  EXPECT_EQ(UnicodeToCp437(U'a'), 'a');
+  EXPECT_EQ(UnicodeToCp437(U'\r'), 13);
+  EXPECT_EQ(UnicodeToCp437(U'\u03C0'), 0xE3);   // pi
+  EXPECT_EQ(UnicodeToCp437(U'€'), -1);
+  EXPECT_EQ(UnicodeToCp437(U'中'), -1);
 }
 
 TEST(DecodeDisplayText, MixedText) {

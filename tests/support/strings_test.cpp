@@ -153,29 +153,33 @@ TEST(Characters, RemoveCount) {
 
 // ---- CountText -------------------------------------------------------------
 
-TEST(CountText, NonOverlappingIgnoringCase) {
+TEST(CountText, NonOverlappingIgnoringCaseAndTheFirstHit) {
+  constexpr std::size_t kNone = std::string::npos;
   const struct {
     const char* search;
     const char* s;
     int count;
+    std::size_t first;   // FindText
   } rows[] = {
-      {"ab", "ab-x-AB", 2},
-      {"ab", "abAB", 2},
-      {"A", "aaa", 3},
-      {"AA", "AAAA", 2},
-      {"AA", "AAA", 1},
-      {"xyz", "abc", 0},
-      {"", "abc", 0},
-      {"abcd", "abc", 0},
-      {"\x81", "\x9A\x81 u", 2},             // code page 437 ü and Ü
-      {"über", "Über ÜBER über", 3},         // UTF-8
-      {"ü", "\x81 ü", 1},                    // literal UTF-8 ü on a mixed line
-      {"\xBC", "ü", 0},                      // never inside a UTF-8 character
-      {"\xC3", "ä", 0},
+      {"ab", "ab-x-AB", 2, 0},
+      {"ab", "x-abAB", 2, 2},
+      {"A", "aaa", 3, 0},
+      {"AA", "AAAA", 2, 0},
+      {"AA", "AAA", 1, 0},
+      {"xyz", "abc", 0, kNone},
+      {"", "abc", 0, kNone},
+      {"abcd", "abc", 0, kNone},
+      {"\x81", "\x9A\x81 u", 2, 0},             // code page 437 ü and Ü
+      {"über", "Über ÜBER über", 3, 0},         // UTF-8
+      {"ber", "Über", 1, 2},                    // a byte position
+      {"ü", "\x81 ü", 1, 2},                    // literal UTF-8 ü on a mixed line
+      {"\xBC", "ü", 0, kNone},                      // never inside a UTF-8 character
+      {"\xC3", "ä", 0, kNone},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(Hex(r.search) + "in " + Hex(r.s));
     EXPECT_EQ(CountText(r.search, r.s), r.count);
+    EXPECT_EQ(FindText(r.search, r.s), r.first);
   }
   EXPECT_EQ(CountText("a", std::string(400, 'A')), 400);
 }
