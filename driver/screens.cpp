@@ -58,7 +58,7 @@ const std::array<std::string, kHelpLineCount> kHelp = {
     "           ~XX~ = Aus INI-Datei unn\x94tige Leerzeilen entfernen",
     "           ~VI~ = INI-Datei einsehen, keine Parameter",
     "           ~V2~ = INI-Datei \x81" "ber Sektionen einsehen, keine Parameter",
-    "                Suchen: ~/~ oder ~F7~, weitersuchen: ~n~ oder ~F3~",
+    "   Suchen: ~/~ ~?~ ~F7~ ~n~ ~N~ ~F3~, Bewegen: ~Leer~ ~b~ ~g~ ~G~ ~j~ ~k~ ~Links~ ~Rechts~ ~0~, Ende: ~q~",
     "           Parameter m\x81ssen in Anf\x81hrungszeichen eingeschlossen sein",
     "           z.B. \"[MS Word 2.0]\"",
     "",

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "screen/scrstack.h"
@@ -29,7 +30,12 @@ BoxState box;
 // however it came onto the screen.
 void DrawItem(const Run& r, std::int64_t item, bool withBar) {
   if (item < r.top || item > r.bottom) return;
-  DrawItemLine(static_cast<int>(item - r.top + 1), withBar ? box.bar : r.text, CutItemText(r, item));
+  const int row = static_cast<int>(item - r.top + 1);
+  if (r.sideways) {
+    DrawViewLine(r, row, r.text, (*r.itemText)(static_cast<std::int32_t>(item)), item == r.lastHit ? lastSearch : "");
+    return;
+  }
+  DrawItemLine(row, withBar ? box.bar : r.text, CutItemText(r, item));
 }
 
 void FullRedraw(const Run& r) {
@@ -95,6 +101,22 @@ const std::string kKeyF3 = "@=";
 const std::string kKeyF7 = "@A";
 const std::string kKeySearch = "/";
 const std::string kKeyNext = "n";
+// The viewer's further keys.
+const std::string kKeyQuit = "q";
+const std::string kKeyPageDown = " ";
+const std::string kKeyPageUp = "b";
+const std::string kKeyFirst = "g";
+const std::string kKeyLast = "G";
+const std::string kKeyLineDown = "j";
+const std::string kKeyLineUp = "k";
+const std::string kKeyLeft = "@K";
+const std::string kKeyRight = "@M";
+const std::string kKeyFirstColumn = "0";
+const std::string kKeyShiftHome = std::string("@") + static_cast<char>(platform::console::kScanShiftHome);
+const std::string kKeySearchBack = "?";
+const std::string kKeyShiftF7 = "@Z";
+const std::string kKeyPrevious = "N";
+const std::string kKeyShiftF3 = "@V";
 
 // The last run, as BoxPicture keeps it.
 Run lastRun;
@@ -247,6 +269,44 @@ void FitToWindow(Run& r) {
   r.current = onBottomRow ? r.bottom : std::clamp(r.current, r.top, r.bottom);
 }
 
+// Sideways by half the line width; Right only while a visible line goes on.
+bool ScrollSideways(Run& r, const std::string& key) {
+  const int half = std::max(1, r.lineWidth / 2);
+  int column = r.column;
+  if (key == kKeyLeft) column = std::max(0, r.column - half);
+  if (key == kKeyFirstColumn || key == kKeyShiftHome) column = 0;
+  if (key == kKeyRight) {
+    for (std::int64_t i = r.top; i <= r.bottom; ++i) {
+      if (LineIsCut(r, (*r.itemText)(static_cast<std::int32_t>(i)), r.column)) {
+        column = r.column + half;
+        break;
+      }
+    }
+  }
+  if (column == r.column) return false;
+  r.column = column;
+  FullRedraw(r);
+  return true;
+}
+
+// A viewer key as the designed key that does the same; j and k move the view
+// itself in a browse run, whichever row the hidden current item is on.
+std::string DesignedKey(Run& r, const std::string& key) {
+  if (key == kKeyPageDown) return kKeyPgDn;
+  if (key == kKeyPageUp) return kKeyPgUp;
+  if (key == kKeyFirst) return kKeyHome;
+  if (key == kKeyLast) return kKeyEnd;
+  if (key == kKeyLineDown) {
+    if (!r.select) r.current = r.bottom;
+    return kKeyDown;
+  }
+  if (key == kKeyLineUp) {
+    if (!r.select) r.current = r.top;
+    return kKeyUp;
+  }
+  return key;
+}
+
 bool IsExitKey(unsigned char c) {
   const unsigned char upper = xConvert::UpCaseChar(c);
   return std::any_of(box.exitKeys.begin(), box.exitKeys.end(), [upper](const ExitKey& k) {
@@ -254,9 +314,14 @@ bool IsExitKey(unsigned char c) {
   });
 }
 
-std::string AcceptedKeys() {
+std::string AcceptedKeys(const Run& r) {
   std::string keys = kKeyCtrlQ + kKeyDown + kKeyUp + kKeyPgUp + kKeyPgDn + kKeyHome + kKeyEnd + kKeyF1 + "GgSsWw";
   if (search.find) keys += kKeySearch + kKeyF7 + kKeyNext + kKeyF3;
+  if (box.viewerKeys != 0) {
+    keys += kKeyQuit + kKeyPageDown + kKeyPageUp + kKeyLineDown + kKeyLineUp;
+    if (r.sideways) keys += kKeyLeft + kKeyRight + kKeyFirstColumn + kKeyShiftHome;
+    if (search.find) keys += kKeySearchBack + kKeyShiftF7 + kKeyPrevious + kKeyShiftF3;
+  }
   for (const ExitKey& k : box.exitKeys) {
     const std::string key(1, k.key);
     keys += xConvert::LowerCase(key) + xConvert::UpperCase(key);
@@ -285,6 +350,8 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
   r.lineWidth = width - 3;
   r.barColumn = width - 1;   // the right frame line
   r.text = {xWin::xGetWinKoord(xWin::kTextFg, window), xWin::xGetWinKoord(xWin::kTextBg, window)};
+  r.frame = {xWin::xGetWinKoord(xWin::kFrameFg, window), xWin::xGetWinKoord(xWin::kFrameBg, window)};
+  r.sideways = box.viewerKeys != 0 && !select;
 
   // A start beyond the list would leave the current item off the screen.
   const std::int64_t startItem = std::clamp<std::int64_t>(start, 1, std::max<std::int64_t>(1, r.n));
@@ -307,18 +374,34 @@ std::int32_t RunBox(int window, std::int32_t start, std::int32_t count, const It
     DrawBox(r, ownWindow);
   });
 
-  const std::string accepted = AcceptedKeys();
+  const std::string accepted = AcceptedKeys(r);
+  const bool viewer = box.viewerKeys != 0;
   for (;;) {
     const std::string key = xKeyb::KeyWait(accepted);
     if (!key.empty() && IsExitKey(static_cast<unsigned char>(key[0]))) {
       xKeyb::FlushKeys();
       break;
     }
+    if (viewer && key == kKeyQuit) {
+      xKeyb::SetLastKey("\x1b");
+      xKeyb::FlushKeys();
+      break;
+    }
     if (search.find && (key == kKeySearch || key == kKeyF7 || key == kKeyNext || key == kKeyF3)) {
-      Search(r, key == kKeyNext || key == kKeyF3);
+      Search(r, key == kKeyNext || key == kKeyF3, false);
       continue;
     }
-    HandleKey(r, key);
+    if (viewer && search.find &&
+        (key == kKeySearchBack || key == kKeyShiftF7 || key == kKeyPrevious || key == kKeyShiftF3)) {
+      Search(r, key == kKeyPrevious || key == kKeyShiftF3, true);
+      continue;
+    }
+    if (r.sideways && (key == kKeyLeft || key == kKeyRight || key == kKeyFirstColumn || key == kKeyShiftHome)) {
+      ScrollSideways(r, key);
+      DrawStatusLine(r);
+      continue;
+    }
+    HandleKey(r, viewer ? DesignedKey(r, key) : key);
     DrawStatusLine(r);
     // An extended key's LastKey is its scan code, so an exit key "H" also ends on Up.
     if (IsExitKey(xKeyb::LastKey())) break;
@@ -417,6 +500,7 @@ void SetBoxHelpLine(int fg, int bg, int hiFg, std::string_view text) {
 void SetBoxWindowOpen(int flag) { box.windowOpen = flag; }
 void SetBoxKeepWindow(int flag) { box.keepWindow = flag; }
 void SetBoxPlainLines(int flag) { box.plainLines = flag; }
+void SetBoxViewerKeys(int flag) { box.viewerKeys = flag; }
 
 std::int32_t ListSelect(int window, std::int32_t start, std::int32_t count, const ItemTextFunction& itemText) {
   AddExitKey('\r', "Ausw\x84hlen");

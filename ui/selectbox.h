@@ -42,15 +42,31 @@ void SetBoxWindowOpen(int flag);
 void SetBoxKeepWindow(int flag);
 // 1: item texts are shown as they are, without marks.
 void SetBoxPlainLines(int flag);
+// 1: the keys a viewer's users know besides the designed ones, in the runs
+// that follow: "q" ends the run as Escape does (LastKey 27), Space and "b"
+// page down and up, "g" and "G" go to the first and last item, "j" and "k"
+// move one line. A browse run then takes whole lines as items and shows them
+// from a column: Left and Right scroll sideways by half the line width, "0"
+// or Shift+Home go back to the first column, and a line that goes on past
+// the right edge ends with a mark in the frame's colours. With a search set,
+// "?" or Shift+F7 search backward, "N" or Shift+F3 repeat backward, and the
+// text found is shown in the bar colours.
+void SetBoxViewerKeys(int flag);
 
 // Search in the runs that follow: "/" or F7 asks for a text in the screen's
-// bottom line ("Suche: "), Enter finds the first item from the top item on
-// that holds it, "n" or F3 the next one after the last hit; `find` wraps at the
-// end and gives 0 for a miss, which the bottom line reports. With a finder set
-// the bottom line shows the status text and where the view stands
-// ("Zeile N von M", N the top item). An empty finder switches it all off.
+// bottom line ("Suche: "; it takes any character and hands over its UTF-8
+// form), Enter finds the first item from the top item on that holds it, "n"
+// or F3 the next one after the last hit; `find` wraps at the ends and gives 0
+// for a miss, which the bottom line reports. With a finder set the bottom
+// line shows the status text and where the view stands ("Zeile N von M", N
+// the top item, and ", Spalte C" when the lines are shown from column C). An
+// empty finder switches it all off.
 struct BrowseSearch {
-  std::function<std::int32_t(const std::string& text, std::int32_t from)> find;
+  // The first item from `from` on (backward: from `from` back) that holds text.
+  std::function<std::int32_t(const std::string& text, std::int32_t from, bool backward)> find;
+  // Where text stands in an item's text: its first byte, and its length in
+  // `length`; npos when it is not there.
+  std::function<std::size_t(const std::string& item, const std::string& text, std::size_t& length)> locate;
   std::string status;
   int fg = 0, bg = 0;   // colours of the bottom line
 };

@@ -35,6 +35,7 @@ struct BoxState {
   int windowOpen = 0;
   int keepWindow = 0;
   int plainLines = 0;
+  int viewerKeys = 0;
   // Colours of the marks ^ and 248: never set by this system.
   ColourPair caret;
   ColourPair degree;
@@ -62,9 +63,17 @@ struct Run {
   std::string helpText;
   int helpFg = 0, helpBg = 0, helpHi = 0;
   std::int64_t lastHit = 0;   // the item of the last search hit, 0 for none
+  // Whole lines shown from cell `column` (0 = the first), with the cut mark
+  // in the frame's colours.
+  bool sideways = false;
+  int column = 0;
+  ColourPair frame;
 };
 
 extern BoxState box;
+
+// Ends a line or a text that goes on past the edge it is cut at.
+inline constexpr unsigned char kCutMark = 175;   // »
 
 // The search of the views; the text of the last search, for "n".
 extern BrowseSearch search;
@@ -76,6 +85,11 @@ extern std::string lastSearch;
 std::vector<std::string> CutItemText(const Run& r, std::int64_t item);
 // One item line at `row`: marked parts in their colours, unless lines are plain.
 void DrawItemLine(int row, ColourPair colours, const std::vector<std::string>& cells);
+// One whole line of a sideways run at `row`, from the run's column, with the
+// cut mark and the text of the last search hit on it (hitText) in the bar colours.
+void DrawViewLine(const Run& r, int row, ColourPair colours, const std::string& text, const std::string& hitText);
+// Whether the line goes on past the right edge when shown from `column`.
+bool LineIsCut(const Run& r, const std::string& text, int column);
 
 // --- the box (selectbox.cpp) --------------------------------------------------
 
@@ -87,7 +101,9 @@ void UpdateScrollBar(Run& r, bool firstDrawing);
 // Where the view stands, after the status text; or a message in its place.
 void DrawStatusLine(const Run& r, const std::string& message = "");
 // "/" asks for a text and finds it from the top item on; "n" finds the next
-// one after the last hit (or after the top item when that hit is out of view).
-void Search(Run& r, bool next);
+// one after the last hit (or after the top item when that hit is out of
+// view). Backward, "?" finds it from the item above the top one back, "N"
+// the one before the last hit.
+void Search(Run& r, bool next, bool backward);
 
 }  // namespace xSBox::detail

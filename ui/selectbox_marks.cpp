@@ -134,4 +134,28 @@ std::vector<std::string> CutItemText(const Run& r, std::int64_t item) {
   return cells;
 }
 
+bool LineIsCut(const Run& r, const std::string& text, int column) {
+  // Only the cells up to one past the edge are looked at, so a long line costs no more than a short one.
+  return xCrt::TextCells(xCrt::SliceCells(text, column, r.lineWidth + 1)) > r.lineWidth;
+}
+
+void DrawViewLine(const Run& r, int row, ColourPair colours, const std::string& text, const std::string& hitText) {
+  const bool cut = LineIsCut(r, text, r.column);
+  // The mark takes the last cell, so the text ends one cell earlier.
+  const int shown = cut ? r.lineWidth - 1 : r.lineWidth;
+  std::string line = xCrt::SliceCells(text, r.column, shown);
+  line.append(static_cast<std::size_t>(std::max(0, shown - xCrt::TextCells(line))), ' ');
+  xCrt::PutText(1, row, colours.fg, colours.bg, line);
+  if (cut) xCrt::PutText(r.lineWidth, row, r.frame.fg, r.frame.bg, std::string(1, static_cast<char>(kCutMark)));
+  if (hitText.empty() || !search.locate) return;
+  std::size_t length = 0;
+  const std::size_t at = search.locate(text, hitText, length);
+  if (at == std::string::npos) return;
+  const int start = xCrt::TextCells(std::string_view(text).substr(0, at));
+  const int end = start + xCrt::TextCells(std::string_view(text).substr(at, length));
+  const int from = std::max(start, r.column);
+  const int to = std::min(end, r.column + shown);
+  if (from < to) xCrt::PutText(from - r.column + 1, row, box.bar.fg, box.bar.bg, xCrt::SliceCells(text, from, to - from));
+}
+
 }  // namespace xSBox::detail

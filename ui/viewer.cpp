@@ -29,10 +29,9 @@ namespace {
 constexpr unsigned char kEscape = 27;
 constexpr unsigned char kEnter = 13;
 
-// Item widths: file lines, section names, section lines.
-constexpr int kFileItemWidth = 75;
+// The width of a section name in the list; file and section lines are whole
+// items, which the box shows from its column.
 constexpr int kListItemWidth = 38;
-constexpr int kSectionItemWidth = 70;
 
 const std::string kStatusText = "Nur Ansicht: die Datei wird nicht ver\x84ndert";
 
@@ -115,6 +114,7 @@ void SetUpScreen() {
   xSBox::SetBoxWindowOpen(0);
   xSBox::SetBoxKeepWindow(1);   // the viewer puts the screen back itself
   xSBox::SetBoxPlainLines(1);   // file lines are shown as they are, "~" too
+  xSBox::SetBoxViewerKeys(1);
 }
 
 // After a change of size: the desktop and status lines for the new height,
@@ -130,41 +130,61 @@ void PaintBackground() {
   if (windows.lines != 0) xWin::xSetWinKoord(xWin::kHeight, windows.lines, SectionWindowHeight());
 }
 
-// The search text as it must appear in a line: the code page 437 bytes typed,
-// and their UTF-8 forms for a line that is UTF-8 text.
+// The search text as it must appear in a line: its code page 437 bytes
+// (a character the code page lacks keeps its UTF-8 form), and its UTF-8 form
+// for a line that is UTF-8 text.
 struct SearchText {
   std::string cp437;
   std::string utf8;
 };
 
 SearchText SearchForms(const std::string& typed) {
-  SearchText t{typed, {}};
-  for (char c : typed) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      t.utf8 += c;
+  SearchText t;
+  for (char32_t ch : xConvert::DecodeDisplayText(typed)) {
+    std::string bytes;
+    platform::utf8::Append(bytes, ch);
+    t.utf8 += bytes;
+    const int code = xConvert::UnicodeToCp437(ch);
+    if (code >= 0) {
+      t.cp437 += static_cast<char>(code);
     } else {
-      platform::utf8::Append(t.utf8, xConvert::Cp437ToUnicode(b));
+      t.cp437 += bytes;
     }
   }
   return t;
 }
 
 // Case is ignored as the commands ignore it.
-bool LineHolds(const std::string& line, const SearchText& text) {
-  return xConvert::CountText(xConvert::IsUtf8Text(line) ? text.utf8 : text.cp437, line) > 0;
+std::size_t FindIn(const std::string& line, const SearchText& text) {
+  return xConvert::FindText(xConvert::IsUtf8Text(line) ? text.utf8 : text.cp437, line);
 }
-
 
 xSBox::BrowseSearch SearchIn(std::int32_t first, std::int32_t count) {
   xSBox::BrowseSearch search;
-  search.find = [first, count](const std::string& text, std::int32_t from) {
-    return FindLine(text, from, first, count);
+  search.find = [first, count](const std::string& text, std::int32_t from, bool backward) {
+    return FindLine(text, from, first, count, backward);
+  };
+  search.locate = [](const std::string& line, const std::string& text, std::size_t& length) {
+    const SearchText forms = SearchForms(text);
+    length = (xConvert::IsUtf8Text(line) ? forms.utf8 : forms.cp437).size();
+    return FindIn(line, forms);
   };
   search.status = " " + kStatusText;
   search.fg = xCrt::Yellow;
   search.bg = xCrt::Blue;
   return search;
+}
+
+// A section name as the screen shows it: the name is cut to its length in
+// bytes, which may have split its last UTF-8 character; that part goes.
+std::string ShownName(const std::string& name) {
+  for (std::size_t back = 1; back <= 3 && back <= name.size(); ++back) {
+    const std::size_t start = name.size() - back;
+    if (!platform::utf8::IsIncomplete(name, start)) continue;
+    const std::string whole = name.substr(0, start);
+    return xConvert::IsUtf8Text(whole) ? whole : name;
+  }
+  return name;
 }
 
 void BrowseFile() {
@@ -177,7 +197,7 @@ void BrowseFile() {
   xSBox::SetBoxHelpLine(0, 7, 3, " ESC = Ende ");
   const xSBox::ItemTextFunction fileLine = [](std::int32_t i) -> std::string {
     if (i == 0) return {};
-    return FitToCells(xConvert::TrimRight(xText::ReadLine(i)), kFileItemWidth);
+    return xConvert::TrimRight(xText::ReadLine(i));
   };
   std::int32_t p = 1;
   do {
@@ -199,7 +219,7 @@ void BrowseSections() {
   windows.lines = linesWindow;
   const xSBox::ItemTextFunction sectionName = [](std::int32_t i) -> std::string {
     if (i == 0) return {};
-    return FitToCells(engine::SectionIndex.Entries[static_cast<std::size_t>(i)].Name, kListItemWidth);
+    return FitToCells(ShownName(engine::SectionIndex.Entries[static_cast<std::size_t>(i)].Name), kListItemWidth);
   };
   std::int32_t p = 1;
   do {
@@ -211,7 +231,7 @@ void BrowseSections() {
       const xCrt::RepaintScope listRepaint([&list] { xSBox::Redraw(list); });
       const engine::SectionEntry& section = engine::SectionIndex.Entries[static_cast<std::size_t>(r)];
       xSBox::SetBoxHelpLine(7, 1, 3, " ESC = Zur\x81" "ck ");
-      xWin::SetWinTitle(linesWindow, "Abschnitt: " + xConvert::TrimRight(section.Name) + " ");
+      xWin::SetWinTitle(linesWindow, "Abschnitt: " + xConvert::TrimRight(ShownName(section.Name)) + " ");
       // The last run of the box may have shrunk the window to a short section.
       xWin::xSetWinKoord(xWin::kHeight, linesWindow, SectionWindowHeight());
       const std::int32_t first = section.FirstLine;
@@ -219,7 +239,7 @@ void BrowseSections() {
       xSBox::SetBoxSearch(SearchIn(first, count));
       const xSBox::ItemTextFunction sectionLine = [first](std::int32_t i) -> std::string {
         if (i == 0) return {};
-        return FitToCells(xText::ReadLine(first - 1 + i), kSectionItemWidth);
+        return xConvert::TrimRight(xText::ReadLine(first - 1 + i));
       };
       xScr::ScreenPush();
       xSBox::ListBrowse(linesWindow, 1, count, sectionLine);
@@ -234,13 +254,14 @@ void BrowseSections() {
 
 }  // namespace
 
-std::int32_t FindLine(const std::string& typed, std::int32_t from, std::int32_t first, std::int32_t count) {
+std::int32_t FindLine(const std::string& typed, std::int32_t from, std::int32_t first, std::int32_t count,
+                      bool backward) {
   if (count < 1) return 0;
   from = std::clamp(from, 1, count);
   const SearchText text = SearchForms(typed);
   for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t item = (from - 1 + k) % count + 1;
-    if (LineHolds(xText::ReadLine(first - 1 + item), text)) return item;
+    const std::int32_t item = backward ? (from - 1 - k + count) % count + 1 : (from - 1 + k) % count + 1;
+    if (FindIn(xText::ReadLine(first - 1 + item), text) != std::string::npos) return item;
   }
   return 0;
 }
@@ -271,6 +292,7 @@ void View(int mode) {
       BrowseSections();
   }
   xSBox::SetBoxSearch({});
+  xSBox::SetBoxViewerKeys(0);
   xText::CloseTextBase();
   xScr::ScreenPop();
   xCrt::EndFullScreen();

@@ -19,10 +19,12 @@ void ViewFile();       // VI, V1
 void ViewSections();   // V2
 
 // The search of the views: items 1..count are the lines first..first +
-// count - 1 of the open text base; the first item from `from` on, wrapping at
-// the end, whose line holds `text` (code page 437 as typed; case ignored as
-// the commands ignore it, in a UTF-8 line in its UTF-8 form). 0 for none.
-std::int32_t FindLine(const std::string& text, std::int32_t from, std::int32_t first, std::int32_t count);
+// count - 1 of the open text base; the first item from `from` on (backward:
+// from `from` back), wrapping at the ends, whose line holds `text`. The text
+// is display text (UTF-8, or code page 437 bytes); it is compared in the
+// line's encoding, case ignored as the commands ignore it. 0 for none.
+std::int32_t FindLine(const std::string& text, std::int32_t from, std::int32_t first, std::int32_t count,
+                      bool backward = false);
 
 // Text cut and padded with blanks to exactly `cells` screen characters (a
 // UTF-8 sequence is one character).

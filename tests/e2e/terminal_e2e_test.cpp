@@ -369,7 +369,7 @@ TEST_F(TerminalTest, HelpScreenPrintsIntoTheFileAndLeavesWithExitCode51) {
   ASSERT_EQ(lines.size(), 160u);
   EXPECT_EQ(lines[2], "Syntax: QUENDAL [@]INI-Datei [Kommando] [Paramter1]..[Paramter9] [Optionen]");
   EXPECT_EQ(lines[79], "\f");
-  EXPECT_EQ(lines[38], "                Suchen: / oder F7, weitersuchen: n oder F3");
+  EXPECT_EQ(lines[38], "   Suchen: / ? F7 n N F3, Bewegen: Leer b g G j k Links Rechts 0, Ende: q");
 
   Key("Escape");
   ExpectTerminalRestored("ENDE:51");
@@ -635,6 +635,340 @@ TEST_F(TerminalTest, SearchFindsNextMissesAndCancelsInSmallAndHugeFiles) {
     Key("Escape");
     ExpectTerminalRestored("ENDE:0");
   }
+}
+
+
+// ---- The keys of less, long lines, the hit, the prompt and odd terminals ----
+
+class ViewerKeysTest : public TerminalTest {
+ protected:
+  std::string Pane() { return Tmux({"capture-pane", "-p", "-e", "-t", "t"}).out; }
+  std::string CursorAt() { return Tmux({"display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}"}).out; }
+  std::string BottomLine() { return Screen()[24]; }
+
+  // Presses each key of a row: tmux key names separated by blanks.
+  void Press(const std::string& keys) {
+    std::istringstream in(keys);
+    for (std::string k; in >> k;) Key(k);
+  }
+
+  // The section window of V2 shows `first` on row 5 and `last` on row 23.
+  bool WaitForSectionPage(const std::string& first, const std::string& last) {
+    return WaitFor([&](const std::vector<std::string>& rows) {
+      return Cells(rows[4], 9, 8 + static_cast<int>(first.size())) == first &&
+             Cells(rows[22], 9, 8 + static_cast<int>(last.size())) == last;
+    });
+  }
+};
+
+TEST_F(ViewerKeysTest, KeysOfLessMoveAndQuitInTheFileView) {
+  dir_.write("TEST.INI", NumberedLines(1000, 4));
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
+  const struct {
+    const char* keys;
+    int first, last;
+  } steps[] = {
+      {"Space", 20, 39}, {"b", 1, 20}, {"G", 981, 1000}, {"g", 1, 20},
+      {"j", 2, 21},      {"j", 3, 22}, {"k", 2, 21},     {"k", 1, 20},
+      {"Space Space", 39, 58}, {"PageUp", 20, 39},   // the designed keys keep their meaning
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.keys);
+    Press(s.keys);
+    EXPECT_TRUE(WaitForPage(Numbered(s.first, 4), Numbered(s.last, 4))) << ScreenText();
+  }
+  Key("q");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, KeysOfLessInBothSectionViews) {
+  std::string ini;
+  for (int s = 1; s <= 30; ++s) {
+    const std::string n = (s < 10 ? "0" : "") + std::to_string(s);
+    ini += "[S" + n + "]\n";
+    for (int i = 1; i <= (s == 1 ? 59 : 1); ++i) ini += "a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=1\n";
+  }
+  dir_.write("TEST.INI", ini);
+  StartShell();
+  RunQuendal("TEST.INI V2");
+  ASSERT_TRUE(WaitForText("Abschnitte aus Datei: TEST.INI")) << ScreenText();
+  // The list: the keys move the bar, Enter opens the section under it, q goes back.
+  const struct {
+    const char* keys;
+    const char* section;
+  } picks[] = {
+      {"j", "[S02]"}, {"j j k", "[S02]"}, {"G", "[S30]"}, {"G g", "[S01]"}, {"Space", "[S19]"}, {"G b", "[S01]"},
+  };
+  for (const auto& p : picks) {
+    SCOPED_TRACE(p.keys);
+    Press(p.keys);
+    Key("Enter");
+    ASSERT_TRUE(WaitForText(std::string("Abschnitt: ") + p.section)) << ScreenText();
+    Key("q");
+    ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) { return r[3].find("Abschnitt: ") == std::string::npos; }))
+        << ScreenText();
+  }
+  // The section: 60 items, 19 rows.
+  Key("Enter");
+  ASSERT_TRUE(WaitForSectionPage("[S01]", "a18=1")) << ScreenText();
+  const struct {
+    const char* keys;
+    const char* first;
+    const char* last;
+  } steps[] = {
+      {"Space", "a18=1", "a36=1"}, {"b", "[S01]", "a18=1"}, {"G", "a41=1", "a59=1"},
+      {"g", "[S01]", "a18=1"},     {"j", "a01=1", "a19=1"}, {"k", "[S01]", "a18=1"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.keys);
+    Press(s.keys);
+    EXPECT_TRUE(WaitForSectionPage(s.first, s.last)) << ScreenText();
+  }
+  Key("q");
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& r) { return r[3].find("Abschnitt: ") == std::string::npos; }))
+      << ScreenText();
+  Key("q");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, LongLineIsReadSidewaysToItsEndAndBackWithAMarkAtTheCut) {
+  std::string line = "Lang=";
+  for (int k = 1; k <= 29; ++k) line += "[" + std::string(k < 10 ? "00" : "0") + std::to_string(k) + "]-----";
+  line += "-ENDE";
+  ASSERT_EQ(line.size(), 300u);
+  std::string wide = "Breit=";
+  for (int i = 0; i < 40; ++i) wide += "\xE6\xBC\xA2";   // 漢: 86 cells in all
+  dir_.write("TEST.INI", line + "\n" + wide + "\nkurz=1");
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForText("Datei : TEST.INI")) << ScreenText();
+  // 74 cells of text: a cut line shows 73 and the mark in the frame's colours.
+  const auto showsFrom = [&](int column) {
+    return WaitFor([&](const std::vector<std::string>& r) {
+      const bool cut = column + 74 < 300;
+      const std::string text = cut ? line.substr(static_cast<std::size_t>(column), 73)
+                                   : line.substr(static_cast<std::size_t>(column));
+      const std::string where = column == 0 ? "Zeile 1 von 3" : "Zeile 1 von 3, Spalte " + std::to_string(column + 1);
+      return Cells(r[3], 3, 2 + static_cast<int>(text.size())) == text && Cells(r[3], 76, 76) == (cut ? "»" : " ") &&
+             Cells(r[5], 3, 8) == (column == 0 ? "kurz=1" : "      ") &&
+             r[24].size() >= where.size() && r[24].substr(r[24].size() - where.size()) == where;
+    });
+  };
+  ASSERT_TRUE(showsFrom(0)) << ScreenText();
+  EXPECT_NE(Pane().find("\x1b[90m\xC2\xBB"), std::string::npos) << Pane();   // dark grey, as the frame
+  EXPECT_EQ(AtColumn(Screen()[4], 76), "»");
+  EXPECT_EQ(AtColumn(Screen()[4], 75), " ");   // the 37th wide character would cross the mark
+  // Right by half a window (37 cells) up to the end, where Right stops.
+  for (int column : {37, 74, 111, 148, 185, 222, 259, 259}) {
+    SCOPED_TRACE(column);
+    Key("Right");
+    ASSERT_TRUE(showsFrom(column)) << ScreenText();
+    if (column == 37) {
+      // A double-width character across the left edge leaves a blank, never half of it.
+      EXPECT_EQ(AtColumn(Screen()[4], 3), " ");
+      EXPECT_EQ(AtColumn(Screen()[4], 4), "\xE6\xBC\xA2");
+    }
+  }
+  for (int column : {222, 185, 148, 111, 74, 37, 0, 0}) {
+    SCOPED_TRACE(column);
+    Key("Left");
+    ASSERT_TRUE(showsFrom(column)) << ScreenText();
+  }
+  for (const char* home : {"0", "S-Home"}) {
+    SCOPED_TRACE(home);
+    Key("Right");
+    Key("Right");
+    ASSERT_TRUE(showsFrom(74)) << ScreenText();
+    Key(home);
+    ASSERT_TRUE(showsFrom(0)) << ScreenText();
+  }
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, HitIsTheTopRowInTheBarColoursAndBackwardSearchWraps) {
+  std::string ini;
+  for (int i = 1; i <= 60; ++i) {
+    std::string l = Numbered(i, 2);
+    if (i == 5 || i == 50) l += " ziel";
+    if (i == 10) l += " preis=10 \xE2\x82\xAC";   // €
+    if (i == 40) l += " name=\xE4\xB8\xAD";       // 中
+    ini += (i > 1 ? "\n" : "") + l;
+  }
+  dir_.write("TEST.INI", ini);   // UTF-8, 60 lines
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForPage("Zeile 01", "Zeile 20")) << ScreenText();
+  const auto topRow = [&](int line) {
+    return WaitFor([&](const std::vector<std::string>& r) {
+      return Cells(r[3], 3, 10) == Numbered(line, 2) && r[24].find("Zeile " + std::to_string(line) + " von 60") != std::string::npos;
+    });
+  };
+  // € and 中 typed into the prompt find their lines, which become the top row.
+  const struct {
+    const char* typed;
+    int line;
+  } finds[] = {{"\xE2\x82\xAC", 10}, {"\xE4\xB8\xAD", 40}};
+  for (const auto& f : finds) {
+    SCOPED_TRACE(f.typed);
+    Key("/");
+    Keys(f.typed);
+    ASSERT_TRUE(WaitForText(std::string(" Suche: ") + f.typed)) << ScreenText();
+    Key("Enter");
+    ASSERT_TRUE(topRow(f.line)) << ScreenText();
+    // The text found in the bar colours, light grey on black; the rest of the line as text, black on grey.
+    const std::vector<std::string> pane = SplitLines(Pane());
+    EXPECT_NE(pane[3].find(std::string("\x1b[37m\x1b[40m") + f.typed + "\x1b[30m\x1b[47m"), std::string::npos) << pane[3];
+  }
+  // Backward from the line above the top row: ziel on line 5; N goes on back
+  // over the start to line 50, which the end of the file keeps from the top row.
+  Key("?");
+  Keys("ziel");
+  ASSERT_TRUE(WaitForText(" Suche r\xC3\xBC" "ckw\xC3\xA4rts: ziel")) << ScreenText();
+  Key("Enter");
+  ASSERT_TRUE(topRow(5)) << ScreenText();
+  Key("N");
+  ASSERT_TRUE(topRow(41)) << ScreenText();
+  const std::vector<std::string> pane = SplitLines(Pane());
+  EXPECT_NE(pane[12].find("\x1b[37m\x1b[40mziel"), std::string::npos) << pane[12];   // line 50, marked
+  const struct {
+    const char* key;
+    int top;
+  } repeats[] = {{"S-F3", 5}, {"n", 41}, {"S-F3", 5}, {"F3", 41}};
+  for (const auto& r : repeats) {
+    SCOPED_TRACE(r.key);
+    Key(r.key);
+    ASSERT_TRUE(topRow(r.top)) << ScreenText();
+  }
+  Key("S-F7");
+  ASSERT_TRUE(WaitForText(" Suche r\xC3\xBC" "ckw\xC3\xA4rts:")) << ScreenText();
+  Key("Escape");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, PromptTakesEveryCharacterEditsByCharactersAndKeepsTheCursorAfterTheText) {
+  dir_.write("TEST.INI", NumberedLines(30, 2));
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForPage("Zeile 01", "Zeile 20")) << ScreenText();
+  Key("/");
+  ASSERT_TRUE(WaitForText(" Suche:")) << ScreenText();
+  EXPECT_EQ(CursorAt(), "8 24\n");
+  const struct {
+    const char* keys;   // tmux key names, or text after "text:"
+    const char* shown;
+    const char* cursor;
+  } steps[] = {
+      {"text:\xC3\x9F\xC3\xBC\xC3\xA4", " Suche: \xC3\x9F\xC3\xBC\xC3\xA4", "11 24\n"},   // ßüä: three characters
+      {"BSpace", " Suche: \xC3\x9F\xC3\xBC", "10 24\n"},                                 // one goes
+      {"text:\xE4\xB8\xAD\xE2\x82\xAC", " Suche: \xC3\x9F\xC3\xBC\xE4\xB8\xAD\xE2\x82\xAC", "13 24\n"},   // 中 takes two cells
+      {"BSpace BSpace", " Suche: \xC3\x9F\xC3\xBC", "10 24\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.shown);
+    const std::string keys = s.keys;
+    if (keys.rfind("text:", 0) == 0) {
+      Keys(keys.substr(5));
+    } else {
+      Press(keys);
+    }
+    ASSERT_TRUE(WaitFor([&](const std::vector<std::string>& r) { return r[24] == s.shown; })) << BottomLine();
+    EXPECT_EQ(CursorAt(), s.cursor);
+  }
+  Key("Escape");
+  // A text of 60 characters that is not found: the text is cut, never the report.
+  Key("/");
+  Keys(std::string(60, 'x'));
+  ASSERT_TRUE(WaitForText(" Suche: " + std::string(60, 'x'))) << ScreenText();
+  EXPECT_EQ(CursorAt(), "68 24\n");
+  Key("Enter");
+  ASSERT_TRUE(WaitForText("nicht gefunden")) << ScreenText();
+  EXPECT_EQ(BottomLine(), " Suche: " + std::string(55, 'x') + "\xC2\xBB  nicht gefunden");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, TerminalWithoutCursorAddressingGetsThePlainLines) {
+  const std::vector<std::string> lines = {"[Eins]", "a=1", "b=\xC3\xA4", "[Zwei]", "c=1"};
+  std::string ini;
+  for (const std::string& l : lines) ini += l + "\n";
+  dir_.write("TEST.INI", ini);
+  StartShell({{"TERM", "dumb"}});
+  Type("clear");
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+  EXPECT_FALSE(AlternateScreenOn());
+  const std::vector<std::string> rows = Screen();
+  const auto command = std::find(rows.begin(), rows.end(), "Kommando: VI");
+  ASSERT_NE(command, rows.end()) << ScreenText();
+  EXPECT_EQ(std::vector<std::string>(command + 1, command + 1 + static_cast<long>(lines.size())), lines) << ScreenText();
+  EXPECT_EQ(ScreenText().find("\xE2\x96\x92"), std::string::npos) << ScreenText();   // no desktop
+  EXPECT_EQ(Pane().find('\x1b'), std::string::npos) << Pane();                      // no colours either
+}
+
+TEST_F(ViewerKeysTest, SmallTerminalAtTheStartShowsTheViewAsAResizeToItsSize) {
+  dir_.write("TEST.INI", NumberedLines(1000, 4));
+  for (const auto& [columns, rows] : std::vector<std::pair<int, int>>{{80, 5}, {30, 10}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    StartShell();
+    RunQuendal("TEST.INI VI");
+    ASSERT_TRUE(WaitForPage("Zeile 0001", "Zeile 0020")) << ScreenText();
+    Resize(columns, rows);
+    ASSERT_TRUE(WaitFor([&](const std::vector<std::string>&) { return !ScreenRows(rows)[rows - 1].empty(); }));
+    const std::vector<std::string> resized = SettledScreen(rows);
+    Key("Escape");
+    ASSERT_TRUE(WaitForText("ENDE:0")) << ScreenText();
+
+    StartShell();
+    Resize(columns, rows);
+    Type("clear");
+    RunQuendal("TEST.INI VI");
+    ASSERT_TRUE(WaitFor([this](const std::vector<std::string>&) { return AlternateScreenOn(); })) << ScreenText();
+    EXPECT_TRUE(WaitForScreen(resized)) << ScreenText();
+    Key("Escape");
+    ASSERT_TRUE(WaitFor([this](const std::vector<std::string>&) { return !AlternateScreenOn(); }));
+  }
+}
+
+TEST_F(ViewerKeysTest, SectionNamesOfWideCharactersAreCutInWholeCharacters) {
+  std::string euros, umlauts;
+  for (int i = 0; i < 30; ++i) euros += "\xE2\x82\xAC";
+  for (int i = 0; i < 40; ++i) umlauts += "\xC3\xA4";
+  dir_.write("TEST.INI", "[" + euros + "]\na=1\n[" + umlauts + "]\nb=1\n");
+  StartShell();
+  RunQuendal("TEST.INI V2");
+  ASSERT_TRUE(WaitForText("Abschnitte aus Datei: TEST.INI")) << ScreenText();
+  // The names hold 60 bytes: "[" and 19 euro signs, "[" and 29 umlauts; a
+  // character the cut split is left out, not shown as its bytes.
+  std::string euros19, capitals29;
+  for (int i = 0; i < 19; ++i) euros19 += "\xE2\x82\xAC";
+  for (int i = 0; i < 29; ++i) capitals29 += "\xC3\x84";
+  const std::vector<std::string> rows = Screen();
+  EXPECT_EQ(Cells(rows[3], 3, 23), "[" + euros19 + " ") << rows[3];
+  EXPECT_EQ(Cells(rows[4], 3, 33), "[" + capitals29 + " ") << rows[4];
+  EXPECT_EQ(ScreenText().find("\xCE\x93\xC3\xA9"), std::string::npos) << ScreenText();   // "Γé"
+  Key("Enter");
+  EXPECT_TRUE(WaitForText("Abschnitt: [" + euros19 + " ")) << ScreenText();
+  Key("q");
+  Key("q");
+  ExpectTerminalRestored("ENDE:0");
+}
+
+TEST_F(ViewerKeysTest, JoinedEmojiTakesTheTwoCellsATerminalDrawsItIn) {
+  // Man, woman and girl joined by zero-width joiners: one double-width glyph.
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  dir_.write("TEST.INI", "[Z]\nFam=" + family + "|x\nb=1");
+  StartShell();
+  RunQuendal("TEST.INI VI");
+  ASSERT_TRUE(WaitForText("Datei : TEST.INI")) << ScreenText();
+  // 4 + 2 + 2 cells of text, then blanks up to the frame in column 78.
+  EXPECT_EQ(Screen()[4], "\xE2\x96\x92\xE2\x94\x82" "Fam=" + family + "|x" + std::string(67, ' ') +
+                             "\xE2\x94\x82\xE2\x96\x92\xE2\x96\x92");
+  Key("Escape");
+  ExpectTerminalRestored("ENDE:0");
 }
 
 }  // namespace

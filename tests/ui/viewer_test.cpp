@@ -111,7 +111,8 @@ class ViewerTest : public testfix::IniFileTest {
 const std::string kDesk = "▒";
 
 TEST_F(ViewerTest, ShortFileGetsABoxJustHighEnoughWithoutScrollBar) {
-  // A tilde is text here, and a UTF-8 line is cut by characters, not bytes.
+  // A tilde is text here, and a UTF-8 line is cut by characters, not bytes,
+  // with a mark in the last cell.
   Load("VI", FileOf({"[Pfade]", "Kurz=C:\\PROGRA~1\\QUENDAL   ", "Lang=" + Repeat("\xC3\xA4", 80)}));
   const auto frames = View("VI", "");
   ASSERT_EQ(frames.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(ViewerTest, ShortFileGetsABoxJustHighEnoughWithoutScrollBar) {
             "▒╒═╡ Datei : TEST.INI ╞══════════════════════════════════════════════════════╕▒▒\n"
             "▒│[Pfade]                                                                    │▒▒\n"
             "▒│Kurz=C:\\PROGRA~1\\QUENDAL                                                   │▒▒\n"
-            "▒│Lang=" + Repeat("ä", 69) + " │▒▒\n"
+            "▒│Lang=" + Repeat("ä", 68) + "» │▒▒\n"
             "▒╘ ESC = Ende ═══════════════════════════════════════════════════════════════╛▒▒\n" +
             Repeat(kDesk, 80) + "\n");
   // The bottom line says where the view stands.
@@ -138,6 +139,8 @@ TEST_F(ViewerTest, ShortFileGetsABoxJustHighEnoughWithoutScrollBar) {
   EXPECT_EQ(f.At(2, 1).attr, 0x1F);     // top line 15 on 1
   EXPECT_EQ(f.At(2, 25).attr, 0x1E);    // bottom line 14 on 1
   EXPECT_EQ(f.At(4, 7).attr, 0x70);     // help line 0 on 7
+  EXPECT_EQ(f.At(76, 6).attr, 0x78);    // the cut mark in the frame's colours
+  EXPECT_EQ(f.At(75, 6).attr, 0x70);
   // The drop shadow: below the box and two columns to its right.
   EXPECT_EQ(f.At(3, 8).attr, 0x31);
   EXPECT_EQ(f.At(4, 8).attr, 0x08);
@@ -232,7 +235,8 @@ std::vector<std::string> ThousandLines() {
 }
 
 TEST_F(ViewerTest, SearchFindsTheNextLineFromTheStartIgnoringCaseAndWraps) {
-  // Line 2 is UTF-8, line 3 code page 437; the typed text is code page 437.
+  // Line 2 is UTF-8, line 3 code page 437; the typed text is code page 437
+  // (as the tests write it) or UTF-8 (as the prompt hands it over).
   Load("VI", FileOf({"[Eins]", "Name=Gr\xC3\xB6\xC3\x9F" "e", "NAME=GR\x99SSE", "x=1"}));
   xText::OpenTextBase();
   struct Case {
@@ -240,6 +244,7 @@ TEST_F(ViewerTest, SearchFindsTheNextLineFromTheStartIgnoringCaseAndWraps) {
     std::string text;
     std::int32_t from, first, count;
     std::int32_t hit;
+    bool backward = false;
   };
   const std::vector<Case> cases = {
       {"from the first line", "name", 1, 1, 4, 2},
@@ -250,10 +255,17 @@ TEST_F(ViewerTest, SearchFindsTheNextLineFromTheStartIgnoringCaseAndWraps) {
       {"a miss", "fehlt", 1, 1, 4, 0},
       {"items of a section: item 1 is line 3", "name", 1, 3, 2, 1},
       {"only the section's lines", "[eins]", 1, 2, 3, 0},
+      {"typed UTF-8 finds the code page 437 form", "gr\xC3\xB6", 3, 1, 4, 3},
+      {"typed UTF-8 finds the UTF-8 form", "gr\xC3\xB6\xC3\x9F", 3, 1, 4, 2},
+      {"backward: the start line itself counts", "name", 3, 1, 4, 3, true},
+      {"backward: the line before", "name", 4, 1, 4, 3, true},
+      {"backward wraps at the start", "name", 1, 1, 4, 3, true},
+      {"backward in a section", "[eins]", 2, 1, 2, 1, true},
+      {"backward miss", "fehlt", 2, 1, 4, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(xView::FindLine(c.text, c.from, c.first, c.count), c.hit);
+    EXPECT_EQ(xView::FindLine(c.text, c.from, c.first, c.count, c.backward), c.hit);
   }
   xText::CloseTextBase();
 }
