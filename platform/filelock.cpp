@@ -25,6 +25,7 @@ namespace {
 struct HeldLock {
   int fd = -1;
   int count = 0;
+  bool exclusive = false;
 };
 std::map<std::pair<dev_t, ino_t>, HeldLock>& HeldLocks() {
   static std::map<std::pair<dev_t, ino_t>, HeldLock> held;
@@ -32,13 +33,14 @@ std::map<std::pair<dev_t, ino_t>, HeldLock>& HeldLocks() {
 }
 
 // flock that gives notice once the wait passes a second.
-void LockWaiting(int fd, const std::function<void()>& onWait) {
+void LockWaiting(int fd, bool exclusive, const std::function<void()>& onWait) {
+  const int mode = exclusive ? LOCK_EX : LOCK_SH;
   const double start = MonotonicSeconds();
-  while (RetryOnInterrupt([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+  while (RetryOnInterrupt([&] { return flock(fd, mode | LOCK_NB); }) != 0) {
     if (errno != EWOULDBLOCK) return;   // no locks here (some network file systems)
     if (MonotonicSeconds() - start >= 1.0) {
       if (onWait) onWait();
-      RetryOnInterrupt([&] { return flock(fd, LOCK_EX); });
+      RetryOnInterrupt([&] { return flock(fd, mode); });
       return;
     }
     SleepMilliseconds(10);
@@ -65,6 +67,13 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 }
 
 void FileLock::AcquireDescriptor(int fd, const std::string& name, const std::function<void()>& onWait) {
+  AcquireDescriptorAs(fd, name, true, onWait);
+}
+
+void FileLock::AcquireShared(int fd, const std::string& name) { AcquireDescriptorAs(fd, name, false, {}); }
+
+void FileLock::AcquireDescriptorAs(int fd, const std::string& name, bool exclusive,
+                                   const std::function<void()>& onWait) {
   Release();
   struct stat st;
   if (fstat(fd, &st) != 0) RunTimeError(DosErrorFromErrno(errno, false), "lock", name);
@@ -74,8 +83,12 @@ void FileLock::AcquireDescriptor(int fd, const std::string& name, const std::fun
   if (it == held.end()) {
     const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) RunTimeError(DosErrorFromErrno(errno, false), "lock", name);
-    LockWaiting(own, onWait);
-    it = held.emplace(key, HeldLock{own, 0}).first;
+    LockWaiting(own, exclusive, onWait);
+    it = held.emplace(key, HeldLock{own, 0, exclusive}).first;
+  } else if (exclusive && !it->second.exclusive) {
+    // A reader of this run that goes on to change the file.
+    LockWaiting(it->second.fd, true, onWait);
+    it->second.exclusive = true;
   }
   ++it->second.count;
   dev_ = st.st_dev;

@@ -28,10 +28,15 @@ class FileLock {
   void Acquire(std::string_view name, const std::function<void()>& onWait = {});
   // Locks the file behind an open descriptor (the append of a record).
   void AcquireDescriptor(int fd, const std::string& name, const std::function<void()>& onWait = {});
+  // Shared, for a run that only reads the file behind fd: writers wait for
+  // it, other readers do not. Within the run it counts up with any other lock
+  // on the file; an exclusive one taken meanwhile stays exclusive.
+  void AcquireShared(int fd, const std::string& name);
   void Release();
   bool Held() const { return held_; }
 
  private:
+  void AcquireDescriptorAs(int fd, const std::string& name, bool exclusive, const std::function<void()>& onWait);
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   bool held_ = false;
