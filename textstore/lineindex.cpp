@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
+#include <utility>
 
 #include "platform/errors.h"
 #include "support/dos.h"
 
 namespace xText {
+
+xDos::OutFile indexFile;
 
 namespace {
 
@@ -31,17 +35,19 @@ std::size_t ReadFull(xDos::InFile& file, char* buf, std::size_t n) {
 }
 
 void IndexWriter::CreateFile() {
-  for (int attempt = 0;; ++attempt) {
-    if (file.CreateExclusive(state.indexName)) {
-      state.ownIndexFile = state.indexName;
-      break;
+  // Where the file system offers no unnamed file, a fresh name that is
+  // removed at once; the set name first.
+  bool setNameTried = false;
+  const auto draw = [&] {
+    if (!setNameTried || drawIndexName == nullptr) {
+      setNameTried = true;
+      return state.indexName;
     }
-    // The name is held by an entry that could not be removed; a fresh name
-    // is safer than writing through whatever sits there.
-    if (drawIndexName == nullptr || attempt >= 100)
-      platform::RunTimeError(platform::kAccessDenied, "create", state.indexName);
-    state.indexName = drawIndexName();
-  }
+    return drawIndexName();
+  };
+  const std::size_t slash = state.indexName.find_last_of("/\\");
+  file.CreateUnnamed(slash == std::string::npos ? std::string() : state.indexName.substr(0, slash + 1), draw,
+                     state.indexName);
   onDisk = true;
   pending.assign(kWriteBlock, 0);
   used = 0;
@@ -96,7 +102,7 @@ void IndexWriter::Flush() {
 void IndexWriter::Finish() {
   if (!onDisk) return;
   Flush();
-  file.Close();
+  indexFile = std::move(file);
 }
 
 // Start offsets of line n and line n + 1; nullopt when no index is held.
@@ -154,13 +160,11 @@ std::optional<std::int64_t> LineStart(std::int32_t n) {
   return marks * state.recordSpan + GetRecord(bytes);
 }
 
-void RemoveIndexFile() {
-  if (state.ownIndexFile.empty()) return;
-  xDos::DeleteFile(state.ownIndexFile);
-  state.ownIndexFile.clear();
-}
+void RemoveIndexFile() { indexFile.Close(); }
 
 void ReleaseTextIndex() {
+  // The command is done with the file: its descriptor and lock go.
+  CloseSource();
   if (state.builtOnDisk) return;
   // The room is kept: a batch builds an index per line, and giving the
   // table back each time costs the heap a shrink and a growth per line.

@@ -5,6 +5,8 @@
 // scan, lineindex.cpp the index, textread.cpp the reads.
 #include "textstore/textbase.h"
 
+#include <string>
+
 #include "support/dos.h"
 #include "support/xerror.h"
 #include "textstore/textbase_state.h"
@@ -12,12 +14,32 @@
 namespace xText {
 
 TextBaseState state;
+TextSource& source = *new TextSource;
 ReadState reading;
 xDos::MappedFile mappedText;
 IndexNameDrawer drawIndexName = nullptr;
 
+void OpenSource() {
+  CloseSource();
+  for (int attempt = 0;; ++attempt) {
+    source.file.Open(state.textName);
+    if (state.ownWorkFile) return;   // nobody else changes a work file of this run
+    source.lock.AcquireShared(source.file.Descriptor(), state.textName);
+    // A writer may have put a new version at the name while this run waited.
+    if (attempt >= 100 || xDos::IsSameFile("/proc/self/fd/" + std::to_string(source.file.Descriptor()), state.textName))
+      return;
+    CloseSource();
+  }
+}
+
+void CloseSource() {
+  source.lock.Release();
+  source.file.Close();
+}
+
 void ResetTextBase() {
   CloseTextBase();
+  CloseSource();
   RemoveIndexFile();
   mappedText.Unmap();
   state = TextBaseState{};
@@ -28,6 +50,7 @@ void SetIndexFile(const std::string& name) { state.indexName = name; }
 void SetIndexNameDrawer(IndexNameDrawer draw) { drawIndexName = draw; }
 
 void SetTextFile(const std::string& name, bool ownWorkFile) {
+  CloseSource();
   state.textName = name;
   state.ownWorkFile = ownWorkFile;
   state.wholeFileInWindow = false;
@@ -38,6 +61,7 @@ void SetTextFile(const std::string& name, bool ownWorkFile) {
 }
 
 void SetTextBytes(const std::string& name, std::string_view bytes) {
+  CloseSource();
   state.textName = name;
   state.ownWorkFile = false;
   state.wholeFileInWindow = false;

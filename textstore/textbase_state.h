@@ -46,7 +46,6 @@ inline const std::string kCrLf = "\r\n";
 struct TextBaseState {
   std::string textName;
   std::string indexName;
-  std::string ownIndexFile;        // the index file this run created; no other is ever removed
   bool memoryMode = false;         // mode for the next build; once disk, stays disk
   bool builtOnDisk = false;        // where the index of the last build lives
   std::int32_t lineCount = 1;
@@ -106,7 +105,6 @@ class WindowRoom {
 // What exists between OpenTextBase and CloseTextBase.
 struct ReadState {
   bool open = false;
-  xDos::InFile text;
   xDos::InFile index;
   WindowRoom window;
   std::int64_t windowStart = -1;
@@ -114,6 +112,23 @@ struct ReadState {
   std::vector<std::int64_t> records;  // cached index records from firstRecord on
   std::int64_t firstRecord = -1;
 };
+
+// The text file of the last build, open from the build on, so that the scan
+// and every later read see one version of it, whatever other runs put at its
+// name meanwhile; a shared lock keeps writers that write in place out. Kept
+// until the command is done (ReleaseTextIndex) or another text is set.
+struct TextSource {
+  xDos::InFile file;
+  xDos::FileLock lock;
+};
+// Never destroyed: a run that ends by exit still holds it, and the lock
+// bookkeeping it releases may be gone by then.
+extern TextSource& source;
+void OpenSource();
+void CloseSource();
+// The index file of the last build beyond the memory table: unnamed, so that
+// a killed run leaves nothing behind, and read back through its descriptor.
+extern xDos::OutFile indexFile;
 
 extern TextBaseState state;
 extern ReadState reading;

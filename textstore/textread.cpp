@@ -37,8 +37,8 @@ const char* WindowData() {
 // The text file, opened on first use: while the window holds the whole file
 // an open period may need no file access at all.
 xDos::InFile& Text() {
-  if (!reading.text.IsOpen()) reading.text.Open(state.textName);
-  return reading.text;
+  if (!source.file.IsOpen()) OpenSource();
+  return source.file;
 }
 
 // Reads from the text file at offset until n bytes are in or the file ends.
@@ -137,8 +137,7 @@ void DropCtrlZ(std::string& s) {
 
 void OpenTextBase() {
   if (reading.open) CloseTextBase();
-  if (!state.wholeFileInWindow) reading.text.Open(state.textName);
-  if (state.builtOnDisk) reading.index.Open(state.indexName);
+  if (state.builtOnDisk) reading.index.Open(indexFile.ReadablePath());
   reading.window.resize(state.windowSize);
   ResetWindow();
   if (state.wholeFileInWindow) {
@@ -151,7 +150,6 @@ void OpenTextBase() {
 void CloseTextBase() {
   reading.open = false;
   leaveHook = nullptr;
-  reading.text.Close();
   reading.index.Close();
   std::vector<std::int64_t>().swap(reading.records);
   ResetWindow();

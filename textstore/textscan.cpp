@@ -241,8 +241,8 @@ bool ScanText(bool mayMap) {
   state.wrapRecords.clear();
   RemoveIndexFile();
 
-  xDos::InFile text;
-  if (!state.textInMemory) text.Open(state.textName);
+  xDos::InFile& text = source.file;
+  if (!state.textInMemory) text.Seek(0);
   IndexWriter writer;
   if (state.memoryMode)
     state.table.reserve(kMemoryEntries);
@@ -298,7 +298,6 @@ bool ScanText(bool mayMap) {
   }
   state.scannedSize = scanner.Finish();
   writer.Finish();
-  text.Close();
 
   if (scanner.LineEnds() >= kMaxLines)
     platform::RunTimeError(platform::kDiskReadError, "index (too many lines)", state.textName);
@@ -311,6 +310,8 @@ bool ScanText(bool mayMap) {
 
 void BuildTextIndex() {
   if (reading.open) CloseTextBase();
+  // A build reads the version now at the name, and every read after it that one.
+  if (!state.textInMemory) OpenSource();
   const bool memoryMode = state.memoryMode;
   if (ScanText(true)) return;
   // Somebody shortened the file while it was mapped: read it as it is now.

@@ -207,6 +207,8 @@ TEST(SideBySide, KilledRunLeavesTheFileOldOrNewAndNothingBesideIt) {
       EXPECT_TRUE(now == old || now == expectedNew) << "trial " << trial << ": " << now.size() << " bytes";
       (now == old ? sawOld : sawNew) += 1;
       EXPECT_EQ(dir.list(), (std::vector<std::string>{"W.INI", "block.txt", "tmp"}));
+      // Nor in TEMP: the line index of a file beyond 10,001 lines has no name.
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tmp")) << "trial " << trial;
     }
     std::printf("%s: one run %.3f s; after 8 kills %d times old, %d times new\n", c.what, full, sawOld, sawNew);
   }
@@ -285,6 +287,34 @@ TEST(SideBySide, ReaderThatGoesAwayEndsNoRun) {
     const std::string ini = dir.read("APP.INI");
     for (int i = 0; i < kLines; ++i) EXPECT_EQ(Count(ini, "\nn" + std::to_string(i) + "="), 1) << "line " << i;
   }
+}
+
+TEST(SideBySide, ReaderBesideAWriterExportsLinesOfOneVersion) {
+  // Each ZA replaces the 2 MB file while the exports run: every export is
+  // the line as one version holds it, never a line pieced from two.
+  TempDir dir;
+  std::string ini = "[a]\n";
+  for (int i = 0; ini.size() < 2 * 1024 * 1024; ++i) ini += "old" + std::to_string(i) + "=" + std::string(60, 'o') + "\n";
+  ini += "[x]\nkey8=value8\nkey9=value9\n";
+  dir.write("R.INI", ini);
+  constexpr int kRounds = 300;
+  auto writer = std::async(std::launch::async, [&] {
+    int failed = 0;
+    for (int i = 0; i < kRounds; ++i)
+      if (e2e::Run(dir, {"R.INI", "ZA", "[a]", "pad" + std::to_string(i) + "=zzzz"}, {{"NOSPACECHK", "TRUE"}}).exitCode != 0)
+        ++failed;
+    return failed;
+  });
+  int wrong = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const e2e::Result r = e2e::Run(dir, {"R.INI", "ZX", "[x]", "key9=?", "@-"}, {{"NOSPACECHK", "TRUE"}});
+    if (r.exitCode != 0 || r.out != "key9=value9\n") {
+      if (++wrong <= 3) ADD_FAILURE() << "export " << i << ": exit " << r.exitCode << ", \"" << r.out << "\"";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(writer.get(), 0);
+  EXPECT_EQ(Count(dir.read("R.INI"), "=zzzz\n"), kRounds);
 }
 
 }  // namespace

@@ -338,16 +338,12 @@ TEST_F(TextBaseTest, BuildBeyond10001LinesSwitchesToDiskForTheRun) {
   }
   EXPECT_EQ(xText::ReadRawLine(10001), "L10001\r\n");
   xText::CloseTextBase();
-
-  struct stat st;
-  ASSERT_EQ(lstat(indexName_.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The index file has no name that a killed run could leave behind.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(indexName_)));
 
   // The next build uses the index file from the start, however small the file.
   Load("A\nB", "small.ini");
   EXPECT_TRUE(xText::UsesDiskIndex());
-  EXPECT_TRUE(fs::exists(indexName_));
   EXPECT_EQ(xText::LineCount(), 2);
   EXPECT_EQ(xText::ReadLine(2), "B");
   EXPECT_EQ(xText::ReadLine(3), "");
@@ -394,24 +390,23 @@ TEST_F(TextBaseTest, IndexFileNeverWritesThroughNorRemovesAPlacedLink) {
   xText::SetIndexNameDrawer(nullptr);
 }
 
-TEST_F(TextBaseTest, IndexNameHeldByAnotherEntry) {
-  // A directory cannot be deleted as a file, so the name stays taken.
+TEST_F(TextBaseTest, IndexNameTakenByAnotherEntryIsNoHindrance) {
+  // The index file needs no name: a directory at its name stays as it is,
+  // and nothing new appears beside it.
   fs::create_directory(indexName_);
+  const std::string text = WriteFile("text.ini", "A\nB\n");
   xText::SetMemoryIndex(false);
-  xText::SetTextFile(WriteFile("text.ini", "A\nB\n"));
-  try {
-    xText::BuildTextIndex();
-    FAIL() << "build over a taken index name went on";
-  } catch (const platform::ProgramExit& e) {
-    EXPECT_EQ(e.code, platform::kAccessDenied);
-  }
-
-  drawnIndexName = (dir_ / "fresh.ndx").string();
-  xText::SetIndexNameDrawer(DrawIndexName);
+  xText::SetTextFile(text);
   xText::BuildTextIndex();
-  EXPECT_TRUE(fs::is_regular_file(drawnIndexName));
   xText::OpenTextBase();
   EXPECT_EQ(xText::ReadLine(2), "B");
+  xText::CloseTextBase();
+  EXPECT_TRUE(fs::is_directory(indexName_));
+  EXPECT_TRUE(fs::is_empty(indexName_));
+  std::vector<std::string> entries;
+  for (const auto& e : fs::directory_iterator(dir_)) entries.push_back(e.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"text.ini", "work.ndx"}));
 }
 
 TEST_F(TextBaseTest, LargeFileReadsInBothDirectionsAndByJumps) {
