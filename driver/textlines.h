@@ -14,7 +14,9 @@ namespace driver {
 // no line. A file that cannot be read is a run-time error.
 class TextLines {
  public:
-  explicit TextLines(std::string_view name) : file_(name) {}
+  // The file is read through one descriptor under its shared lock, so a
+  // replace by another run never mixes two versions of it.
+  explicit TextLines(std::string_view name) : file_(name) { lock_.AcquireShared(file_.Descriptor(), file_.Name()); }
   // The next line without its line end; false at the end of the file.
   bool Next(std::string& line);
 
@@ -22,6 +24,7 @@ class TextLines {
   bool Fill();
 
   xDos::InFile file_;
+  xDos::FileLock lock_;
   std::string buffer_;
   std::size_t pos_ = 0;
   bool ended_ = false;

@@ -112,6 +112,9 @@ void CopyBlockFile(const std::string& name, int s, bool duplicates) {
     return;
   }
   xDos::InFile in(name);
+  // Read under its shared lock, so that no run writes it in place meanwhile.
+  xDos::FileLock lock;
+  lock.AcquireShared(in.Descriptor(), name);
   // Only the bytes the block file holds now: when it is the INI file being
   // appended to, what the command adds must not be read back.
   std::uint64_t left = in.Size();
