@@ -59,7 +59,7 @@ std::vector<Variant> Table(const Checks& checks) {
 // file-handle limit the program raises first of all.
 struct CallCounts {
   std::map<std::string, int> before, inMain;
-  int unnamedOpen = 0;  // the N of the first openat of an unnamed file
+  int unnamedOpen = 0;  // the N of the first openat of an unnamed file beside the INI file (not in TEMP)
 };
 
 CallCounts Count(const std::string& trace) {
@@ -79,7 +79,8 @@ CallCounts Count(const std::string& trace) {
     if (!inMain && name == "prlimit64" && line.find("RLIMIT_NOFILE") != std::string::npos) inMain = true;
     ++all[name];
     ++(inMain ? counts.inMain : counts.before)[name];
-    if (inMain && name == "openat" && counts.unnamedOpen == 0 && line.find("O_TMPFILE") != std::string::npos)
+    if (inMain && name == "openat" && counts.unnamedOpen == 0 && line.find("O_TMPFILE") != std::string::npos &&
+        line.find("/TEMP") == std::string::npos)
       counts.unnamedOpen = all[name];
   }
   return counts;
@@ -301,11 +302,8 @@ TEST(Injection, FailedRemovalOfAWorkFileIsAnErrorLine) {
   RunAndExpectClean({.sizes = {Size::kSmall}, .calls = {"unlink"}, .everyN = true});
 }
 
-// The checks below wait for fixes that are not in yet; they run with
-// --gtest_also_run_disabled_tests.
-
-// A file of more than 10,001 lines has a line index in TEMP.
-TEST(Injection, DISABLED_ManyLinesLeaveNoLineIndexBehind) { RunAndExpectClean({.sizes = {Size::kMegabyteManyLines}}); }
+// A file of more than 10,001 lines has a line index: an unnamed file in TEMP.
+TEST(Injection, ManyLinesLeaveNoLineIndexBehind) { RunAndExpectClean({.sizes = {Size::kMegabyteManyLines}}); }
 
 }  // namespace
 }  // namespace faults

@@ -1,6 +1,7 @@
 // Runs on a 20 MiB file killed with SIGKILL at random moments, for every
 // command of the table: whatever moment the kill hits, every file is old or
-// new. QUENDAL_FAULTS=full kills 1,100 times, the default run about 200.
+// new and nothing is left. QUENDAL_FAULTS=full kills 1,100 times, the
+// default run about 200.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -175,7 +176,9 @@ std::string Summary(const KillTally& t) {
   return s;
 }
 
-TEST(Kills, EveryFileOldOrNewWhereverTheKillHits) {
+// Nothing is left either: the line index of the large file has no name, and
+// a new version has one only between its link and its rename.
+TEST(Kills, EveryFileOldOrNewNothingLeftWhereverTheKillHits) {
   KillTally t;
   RunKills({}, t);
   std::cout << Summary(t) << std::endl;
@@ -183,6 +186,7 @@ TEST(Kills, EveryFileOldOrNewWhereverTheKillHits) {
   // Kills that find the run over already say little; most must not.
   EXPECT_GT(t.hits * 3, t.kills) << Summary(t);
   EXPECT_EQ(t.torn, 0) << Summary(t);
+  EXPECT_EQ(t.leftovers, 0) << Summary(t);
 }
 
 TEST(Kills, KilledGroupKeepsTheOldBackup) {
@@ -190,18 +194,6 @@ TEST(Kills, KilledGroupKeepsTheOldBackup) {
   RunKills({.onlyGroupRows = true, .groupBackupOfRealState = true}, t);
   std::cout << Summary(t) << std::endl;
   EXPECT_EQ(t.torn, 0) << Summary(t);
-}
-
-// The checks below wait for fixes that are not in yet; they run with
-// --gtest_also_run_disabled_tests.
-
-// The line index of a large file and the name of a new version before its
-// rename are the files a kill could leave.
-TEST(Kills, DISABLED_NothingLeftBehind) {
-  KillTally t;
-  RunKills({}, t);
-  std::cout << Summary(t) << std::endl;
-  EXPECT_EQ(t.leftovers, 0) << Summary(t);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string TwoMegabyteIni() {
   return ini;
 }
 
-TEST(Readers, DISABLED_EveryExportBesideWritersIsALineOfOneVersion) {
+TEST(Readers, EveryExportBesideWritersIsALineOfOneVersion) {
   const int rounds = FullMode() ? 300 : 100;
   e2e::TempDir dir;
   dir.write("big.ini", TwoMegabyteIni());
