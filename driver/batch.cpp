@@ -8,6 +8,7 @@
 
 #include "driver/commands.h"
 #include "driver/inilist.h"
+#include "driver/options.h"
 #include "driver/textlines.h"
 #include "engine/commandtable.h"
 #include "engine/commit.h"
@@ -152,6 +153,15 @@ void RunBatchLine(std::string line, const LineOptions& options) {
     return;
   }
   const engine::CommandEntry* entry = ParseCommand();
+  // /N and /DIFF hold for the whole run or not at all: a line that asks for a
+  // dry run or a diff the run does not make would otherwise change the file.
+  if (const std::string mode = RunModeNotInForce(run::State.firstOptionToken); !mode.empty()) {
+    if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
+    // The line's /F- or /F+ is for its command's errors, and the command does not run.
+    LineOptions::AfterLine();
+    run::ReportError(run::kErrText, "Option " + mode + " gilt nur in der Aufrufzeile: Zeile nicht ausgef\x81hrt.");
+    return;
+  }
   PlaceInGroup(entry);
   if (xLog::logEnabled) xLog::xAddLog("Batchzeile: " + line);
   if (run::State.fileMode == run::kOneIniFile) {

@@ -94,10 +94,22 @@ const std::array<OptionRule, 18> kOptions = {{
 
 // How the run writes, read before every other option of the call line, so
 // that nothing (the log of /L) is written before the run knows it is a dry run.
-const std::array<OptionRule, 2> kRunModes = {{
-    {"/N", false, true, false, [](int, const std::string&) { run::Options.dryRun = true; }},
-    {"/DIFF", false, true, false, [](int, const std::string&) { run::Options.showDiff = true; }},
+struct RunMode {
+  const char* token;   // upper case
+  bool run::RunOptions::*flag;
+};
+const std::array<RunMode, 2> kRunModes = {{
+    {"/N", &run::RunOptions::dryRun},
+    {"/DIFF", &run::RunOptions::showDiff},
 }};
+
+void ApplyRunModes(int first) {
+  for (int i = first; i <= run::kTokenCount; ++i) {
+    const std::string upper = xConvert::UpperCase(run::Token(i));
+    for (const RunMode& mode : kRunModes)
+      if (upper == mode.token) run::Options.*mode.flag = true;
+  }
+}
 
 // Drafts of a dry run stay in memory as a batch group's state does, and go
 // to unnamed files in the work-file directory beyond that.
@@ -135,10 +147,19 @@ std::int32_t OptionNumber(const std::string& token) {
 
 void ScanOptions(Scan scan, int first) {
   if (scan == Scan::kCallLine) {
-    ApplyRules(kRunModes, scan, first);
+    ApplyRunModes(first);
     SetUpRunModes();
   }
   ApplyRules(kOptions, scan, first);
+}
+
+std::string RunModeNotInForce(int first) {
+  for (int i = first; i <= run::kTokenCount; ++i) {
+    const std::string upper = xConvert::UpperCase(run::Token(i));
+    for (const RunMode& mode : kRunModes)
+      if (upper == mode.token && !(run::Options.*mode.flag)) return mode.token;
+  }
+  return {};
 }
 
 }  // namespace driver

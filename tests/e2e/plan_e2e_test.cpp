@@ -231,4 +231,70 @@ TEST(PlanAndProve, ADryRunWritesNoLogAndStartsNoCommand) {
   EXPECT_EQ(Snapshot(dir), before) << "no shell.txt, no QUENDAL.LOG, no QUENDAL.ERR";
 }
 
+// /N and /DIFF are read from the call line only. A control-file line that asks
+// for one the run is not under is refused as a whole (the file keeps what the
+// line would have done, the run exits 99) and the next line runs on the
+// group's copy; under the same option the line is harmless and runs.
+TEST(PlanAndProve, ARunModeOnAControlLineRunsOnlyUnderTheSameModeOfTheCall) {
+  const std::string original = "[core]\r\nport=80\r\nhost=a\r\n";
+  const std::string withoutLine = "[core]\r\nport=80\r\nhost=b\r\nlater=1\r\n";
+  const std::string withLine = "[core]\r\nport=1\r\nhost=b\r\nlater=1\r\n";
+  const std::string diffWithoutLine =
+      "--- app.ini\n+++ app.ini\n@@ -1,3 +1,4 @@\n [core]\r\n port=80\r\n-host=a\r\n+host=b\r\n+later=1\r\n";
+  const std::string diffWithLine =
+      "--- app.ini\n+++ app.ini\n@@ -1,3 +1,4 @@\n [core]\r\n-port=80\r\n-host=a\r\n+port=1\r\n+host=b\r\n"
+      "+later=1\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> call;
+    std::string onLine;
+    std::string refused;   // the option named by the error, empty when the line runs
+    std::string file;      // app.ini after the run
+    std::string diff;      // standard output under /DIFF
+  };
+  const std::vector<Case> cases = {
+      {"/N on the line only", {}, "/N", "/N", withoutLine, ""},
+      {"/DIFF on the line only, lower case", {}, "/diff", "/DIFF", withoutLine, ""},
+      {"/DIFF on the line of a dry run", {"/N"}, "/DIFF", "/DIFF", original, ""},
+      {"/N on the line of a run with a diff", {"/DIFF"}, "/N", "/N", withoutLine, diffWithoutLine},
+      {"/N on the line of a dry run", {"/N"}, "/N", "", original, ""},
+      {"/DIFF on the line of a run with a diff", {"/DIFF"}, "/DIFF", "", withLine, diffWithLine},
+      {"both on the line of a dry run with a diff", {"/N", "/DIFF"}, "/DIFF /n", "", original, diffWithLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("app.ini", original);
+    dir.write("job.txt",
+              "app.ini ZE [core] host=? host=b\r\n"
+              "app.ini ZE [core] port=? port=1 " + c.onLine + "\r\n"
+              "app.ini ZA [core] later=1\r\n");
+    std::filesystem::create_directory(dir.path() / "tmp");
+    const bool dryRun = std::find(c.call.begin(), c.call.end(), "/N") != c.call.end();
+    const bool showDiff = std::find(c.call.begin(), c.call.end(), "/DIFF") != c.call.end();
+    const Files before = Snapshot(dir);
+
+    std::vector<std::string> args = {"/Bjob.txt"};
+    args.insert(args.end(), c.call.begin(), c.call.end());
+    const e2e::Result r = e2e::Run(dir, args, Env(dir));
+    const std::string screen = showDiff ? r.err : r.out;
+    if (showDiff) {
+      EXPECT_EQ(r.out, c.diff);
+    }
+
+    EXPECT_EQ(dir.read("app.ini"), c.file);
+    if (dryRun) {
+      EXPECT_EQ(Snapshot(dir), before) << "a dry run writes no file, in TEMP neither";
+    }
+    EXPECT_EQ(r.exitCode, c.refused.empty() ? 0 : 99) << screen;
+    EXPECT_EQ(e2e::Count(screen, "Fehler: "), c.refused.empty() ? 0 : 1) << screen;
+    if (!c.refused.empty()) {
+      EXPECT_EQ(e2e::Count(screen, "Fehler: Option " + c.refused +
+                                       " gilt nur in der Aufrufzeile: Zeile nicht ausgef\xC3\xBChrt."),
+                1)
+          << screen;
+    }
+  }
+}
+
 }  // namespace

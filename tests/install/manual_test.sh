@@ -163,6 +163,7 @@ message() {
   cp "$dir/a.ini" "$dir/ro.ini" && chmod 444 "$dir/ro.ini"
   mkfifo "$dir/fifo.ini"
   : >"$dir/t.txt"
+  printf 'a.ini ZA [a] z=1 /N\r\n' >"$dir/n.txt"
   local out code
   out=$(cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$dir" LANG=C.UTF-8 "${vars[@]}" "$quendal" "$@" </dev/null 2>&1)
   code=$?
@@ -194,6 +195,8 @@ message 3 'Warnung: TEMP-Verzeichnis /nonexistent ist nicht vorhanden !' 'Warnun
 message 3 '*** Programm Abbruch ***' '*** Programm Abbruch ***' TEMP=/nonexistent -- a.ini XX
 message - '*** Fehlerhafte Jokernotierung ***' '*** Fehlerhafte Jokernotierung ***' -- a.ini ZL '[a]' '?a?b?c?'
 message - 'Warnung: Enviroment Variable NOPE nicht gefunden !' 'Warnung: Enviroment Variable NAME nicht gefunden !' -- a.ini ZA '[a]' '%NOPE%'
+message 99 'Fehler: Option /N gilt nur in der Aufrufzeile: Zeile nicht ausgeführt.' \
+  'Option /N gilt nur in der Aufrufzeile: Zeile nicht ausgeführt.' -- /Bn.txt
 message 99 'Kein Platz mehr im Enviroment !' 'Kein Platz mehr im Enviroment !' QUENDAL_ENVSIZE=3 -- a.ini ZXE '[a]' 'x=?'
 message - 'Sicherheitskopie A.BAK erstellt.' 'Sicherheitskopie NAME.BAK erstellt.' -- a.ini ZA '[a]' z=1 /S
 message - 'Logfile erstellt' 'Logfile erstellt' -- a.ini ZA '[a]' z=1 /L
