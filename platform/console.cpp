@@ -157,17 +157,37 @@ void CaptureForTests(Sink kind, std::string* out, int rows) {
 
 void TtyPut(char32_t ch, std::uint8_t attr) {
   EnsureInit();
+  if (S.sink == Sink::Terminal && S.fullScreen) return;  // the alternate screen shows the model through Present
+  const char32_t shown = Printable(ch);
+  char byte = static_cast<char>(shown);
   std::string glyph;
-  utf8::Append(glyph, Printable(ch));
+  std::string_view out(&byte, 1);
+  if (shown >= 0x80) {
+    utf8::Append(glyph, shown);
+    out = glyph;
+  }
   if (S.sink == Sink::Plain) {
-    Emit(glyph);
+    Emit(out);
     S.lineHasText = true;
     return;
   }
-  if (S.fullScreen) return;  // the alternate screen shows the model through Present
   SetLook(LineLook(attr), true);
-  Emit(glyph);
-  S.column += CellWidth(ch);
+  Emit(out);
+  S.column += ch < 0x300 ? 1 : CellWidth(ch);
+}
+
+void TtyPutAscii(std::string_view run, std::uint8_t attr) {
+  EnsureInit();
+  if (run.empty()) return;
+  if (S.sink == Sink::Plain) {
+    Emit(run);
+    S.lineHasText = true;
+    return;
+  }
+  if (S.fullScreen) return;
+  SetLook(LineLook(attr), true);
+  Emit(run);
+  S.column += static_cast<int>(run.size());
 }
 
 void TtyCarriageReturn() {

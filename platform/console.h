@@ -39,6 +39,8 @@ void ScriptResizeForTests(std::size_t beforeKey, int rows, int columns);
 // decoded from code page 437 or UTF-8; attr is the PC attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
 void TtyPut(char32_t ch, std::uint8_t attr);
+// TtyPut for each character of a run of printable ASCII that fits the line.
+void TtyPutAscii(std::string_view run, std::uint8_t attr);
 void TtyCarriageReturn();        // terminal only; plain output ignores a lone CR
 void TtyLineFeed();              // CR LF and LF both end the line in plain output
 void TtyBell();                  // terminal only

@@ -46,7 +46,7 @@ bool Mirrored() { return !M.fullScreen; }
 
 namespace {
 
-bool IsWide(char32_t ch) { return console::CellWidth(ch) == 2; }
+bool IsWide(char32_t ch) { return CellsOf(ch) == 2; }
 
 // The other half of a double-width character goes with the half that is overwritten.
 void Release(int col, int row) {
@@ -91,7 +91,7 @@ bool EndsWithJoiner(const Cell& cell) {
 }
 
 int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev) {
-  const int width = console::CellWidth(ch);
+  const int width = CellsOf(ch);
   if (width == 0 || (prev != nullptr && EndsWithJoiner(*prev))) {
     if (prev != nullptr) AddMark(*prev, ch);
     return 0;
@@ -114,11 +114,23 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
   return width;
 }
 
-void BlankRow(int row, int fromCol, int toCol) {
-  for (int c = fromCol; c <= toCol; ++c) {
-    if (Cell* cell = CellAt(c, row)) *cell = Cell{U' ', M.attr};
+void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
+  for (const char ch : run) {
+    Release(col, row);
+    *CellAt(col, row) = Cell{static_cast<char32_t>(ch), attr};
+    ++col;
   }
-  MendRow(row);
+}
+
+void BlankRow(int row, int fromCol, int toCol) {
+  if (row < 1 || row > M.rows) return;
+  fromCol = std::max(fromCol, 1);
+  toCol = std::min(toCol, kColumns);
+  if (fromCol > toCol) return;
+  Cell* cells = CellAt(1, row);
+  std::fill(cells + (fromCol - 1), cells + toCol, Cell{U' ', M.attr});
+  // A whole row of blanks splits nothing.
+  if (fromCol > 1 || toCol < kColumns) MendRow(row);
 }
 
 void CopyRow(int fromRow, int toRow) {

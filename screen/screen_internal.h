@@ -66,7 +66,12 @@ bool EndsWithJoiner(const Cell& cell);
 // took: two for a double-width character (a blank when the row ends at
 // `lastCol` before its right half), none for a combining character, which
 // joins `prev`, the cell of the character written before it.
+// console::CellWidth without the call for the characters below U+0300.
+inline int CellsOf(char32_t ch) { return ch < 0x300 ? 1 : console::CellWidth(ch); }
 int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cell*& prev);
+// WriteChar for each byte of a run of printable ASCII from (col, row) that
+// stays inside the row.
+void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr);
 void BlankRow(int row, int fromCol, int toCol);
 void CopyRow(int fromRow, int toRow);
 // Direct output: consecutive cells from (x, y) of the window, running on into
@@ -86,6 +91,47 @@ struct MarkedText {
   std::u32string chars;
   std::vector<ColourNumbers> colours;
   ColourNumbers end;
+};
+// The same, one character at a time: Take says whether c is shown and in
+// which colours; `current` is what is in force after the last one taken.
+class MarkReader {
+ public:
+  MarkReader(int fg, int bg, int hiFg, bool doubledMarkPrints)
+      : current{fg, bg}, normal_{fg, bg}, hiFg_(hiFg), doubled_(doubledMarkPrints) {}
+  bool Take(char32_t c, ColourNumbers& shown) {
+    const bool mark = c == U'&' || c == U'$' || c == U'%' || c == U'#';
+    const bool repeat = started_ && last_ == c;
+    started_ = true;
+    last_ = c;
+    // A doubled mark prints itself; its first half has switched already.
+    if (mark && !(doubled_ && repeat)) {
+      switch (c) {
+        case U'&': current = {normal_.bg, normal_.fg}; break;
+        case U'$': current = {hiFg_, normal_.bg}; break;
+        case U'%': current = normal_; break;
+        default:
+          current = {hiFg_, normal_.bg};
+          oneShot_ = true;
+          break;
+      }
+      return false;
+    }
+    shown = current;
+    if (oneShot_) {
+      current = normal_;
+      oneShot_ = false;
+    }
+    return true;
+  }
+  ColourNumbers current;
+
+ private:
+  ColourNumbers normal_;
+  int hiFg_;
+  bool doubled_;
+  bool oneShot_ = false;
+  bool started_ = false;
+  char32_t last_ = 0;
 };
 MarkedText InterpretMarks(std::u32string_view text, int fg, int bg, int hiFg, bool doubledMarkPrints);
 

@@ -1,6 +1,7 @@
 // The writers: console output as a teletype confined to the console window,
 // mirrored character by character to the console sink, the marked writers
 // and direct output into cells.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ void TeletypePut(char32_t ch, bool mirror) {
   }
   const int col = M.window.left + M.x - 1;
   const int row = M.window.top + M.y - 1;
-  int width = console::CellWidth(ch);
+  int width = CellsOf(ch);
   // A combining character joins the character before it on the line, and so
   // does any character after a joiner.
   Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
@@ -89,8 +90,40 @@ void TeletypePut(char32_t ch, bool mirror) {
   }
 }
 
-void TeletypeWrite(std::string_view text, bool mirror) {
-  for (char32_t ch : xConvert::DecodeDisplayText(text, true)) TeletypePut(ch, mirror);
+// Printable ASCII in one attribute, as TeletypePut would write it byte by
+// byte: the first byte of each stretch and the last column of a line take
+// the common way (a join to the character before, the wrap), the bytes
+// between go to the cells and the mirror at once.
+void TeletypeAscii(std::string_view run, bool mirror) {
+  while (!run.empty()) {
+    const int x = M.x;
+    const int y = M.y;
+    TeletypePut(static_cast<char32_t>(run[0]), mirror);
+    run.remove_prefix(1);
+    if (M.x != x + 1 || M.y != y) continue;
+    const std::size_t n = std::min(run.size(), static_cast<std::size_t>(Width() - M.x));
+    if (n == 0) continue;
+    WriteAscii(M.window.left + M.x - 1, M.window.top + M.y - 1, run.substr(0, n), M.attr);
+    if (mirror) console::TtyPutAscii(run.substr(0, n), M.attr);
+    M.x += static_cast<int>(n);
+    run.remove_prefix(n);
+  }
+}
+
+bool IsPrintableAscii(char32_t ch) { return ch >= 0x20 && ch < 0x7F; }
+
+void TeletypeWrite(std::string_view text, bool mirror, bool keepControls = true) {
+  char32_t ch = 0;
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    i += xConvert::NextDisplayChar(text, i, ch, keepControls);
+    if (IsPrintableAscii(ch) && i == at + 1) continue;
+    TeletypeAscii(text.substr(runStart, at - runStart), mirror);
+    TeletypePut(ch, mirror);
+    runStart = i;
+  }
+  TeletypeAscii(text.substr(runStart), mirror);
 }
 
 void FlushIfMirrored() {
@@ -124,7 +157,7 @@ void WriteLineEnd() { WriteText("\r\n"); }
 
 void WriteGlyphLine(std::string_view text) {
   EnsureModel();
-  for (char32_t ch : xConvert::DecodeDisplayText(text)) TeletypePut(ch, Mirrored());
+  TeletypeWrite(text, Mirrored(), false);
   TeletypeWrite("\r\n", Mirrored());
   FlushIfMirrored();
 }
@@ -132,13 +165,42 @@ void WriteGlyphLine(std::string_view text) {
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
   const bool mirror = Mirrored();
-  const MarkedText marked = InterpretMarks(xConvert::DecodeDisplayText(text, true), fg, bg, hiFg, true);
-  for (std::size_t i = 0; i < marked.chars.size(); ++i) {
-    SetColours(marked.colours[i].fg, marked.colours[i].bg);
-    TeletypePut(marked.chars[i], mirror);
+  MarkReader reader(fg, bg, hiFg, true);
+  ColourNumbers shown;
+  ColourNumbers set;
+  bool anySet = false;
+  char32_t ch = 0;
+  std::size_t runStart = 0;
+  std::size_t runLength = 0;   // printable ASCII shown in the colours set
+  const auto flush = [&] {
+    TeletypeAscii(text.substr(runStart, runLength), mirror);
+    runLength = 0;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    i += xConvert::NextDisplayChar(text, i, ch, true);
+    if (!reader.Take(ch, shown)) {
+      flush();
+      continue;
+    }
+    // The same colours set again leave the attribute as it is.
+    if (!anySet || shown.fg != set.fg || shown.bg != set.bg) {
+      flush();
+      SetColours(shown.fg, shown.bg);
+      set = shown;
+      anySet = true;
+    }
+    if (IsPrintableAscii(ch) && i == at + 1) {
+      if (runLength == 0) runStart = at;
+      ++runLength;
+      continue;
+    }
+    flush();
+    TeletypePut(ch, mirror);
   }
+  flush();
   // Highlighting left open at the end stays for the next console output.
-  SetColours(marked.end.fg, marked.end.bg);
+  SetColours(reader.current.fg, reader.current.bg);
   FlushIfMirrored();
 }
 

@@ -21,6 +21,16 @@ std::size_t DecodeDisplayChar(std::string_view text, std::size_t i, char32_t& ch
 // is one character, every other byte is its code page 437 glyph. Control
 // bytes 7, 8, 10 and 13 are returned as themselves when keepControls is set.
 std::u32string DecodeDisplayText(std::string_view text, bool keepControls = false);
+// One character of DecodeDisplayText at text[i] (i < text.size()) and the
+// bytes it takes, for a writer that walks the text without a copy.
+inline std::size_t NextDisplayChar(std::string_view text, std::size_t i, char32_t& ch, bool keepControls) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if ((b >= 0x20 && b < 0x7F) || (keepControls && (b == 7 || b == 8 || b == 10 || b == 13))) {
+    ch = b;   // printable ASCII is its own glyph
+    return 1;
+  }
+  return DecodeDisplayChar(text, i, ch);
+}
 // Text for a log file, the error file or the printer: display characters in UTF-8;
 // CR, LF, TAB and FF stay as they are.
 std::string ToDisplayUtf8(std::string_view text);
