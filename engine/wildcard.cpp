@@ -129,20 +129,47 @@ bool MatchOneRun(Str p, Str t, int oneCount, const W& w) {
   return result || p == t;
 }
 
-template <class Str, class W>
-bool Match(Str p, Str t, const W& w, bool* faulty) {
+// DropOneCharPositions(p, t) followed by p == t, without building either
+// string: the line commands ask this of every line.
+template <class View, class W>
+bool EqualBesideOneChars(View p, View t, const W& w) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (i < p.size() && w.IsOne(p[i])) ++i;
+    while (j < t.size() && j < p.size() && w.IsOne(p[j])) ++j;
+    const bool pDone = i == p.size();
+    const bool tDone = j == t.size();
+    if (pDone || tDone) return pDone && tDone;
+    if (p[i] != t[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
+template <class Unit, class W>
+bool Match(std::basic_string_view<Unit> pv, std::basic_string_view<Unit> tv, const W& w, bool* faulty) {
+  using Str = std::basic_string<Unit>;
   int anyCount = 0;
   int oneCount = 0;
-  for (auto c : p) {
+  for (auto c : pv) {
     if (w.IsAny(c)) ++anyCount;
     if (w.IsOne(c)) ++oneCount;
   }
 
-  if (anyCount == 0) {
-    DropOneCharPositions(p, t, w);
-    return p == t;
+  if (anyCount == 0) return EqualBesideOneChars(pv, tv, w);
+  if (anyCount == 1) {
+    // A run at either end needs no copies: a prefix or a suffix test.
+    const std::size_t k = pv.find(w.any);
+    if (k == pv.size() - 1) return EqualBesideOneChars(pv.substr(0, k), tv.substr(0, k), w);
+    if (k == 0) {
+      const auto rest = pv.substr(1);
+      return EqualBesideOneChars(rest, tv.size() <= rest.size() ? tv : tv.substr(tv.size() - rest.size()), w);
+    }
+    return MatchOneRun(Str(pv), Str(tv), oneCount, w);
   }
-  if (anyCount == 1) return MatchOneRun(std::move(p), std::move(t), oneCount, w);
+  Str p(pv);
+  const Str t(tv);
   if (anyCount == 2 && oneCount == 0) {
     // Only the part between the two runs counts; what stands outside is ignored.
     const std::size_t first = p.find(w.any);
@@ -177,6 +204,13 @@ struct WildcardChar {
   bool off() const { return bytes.empty() || bytes == std::string_view("\0", 1); }
   bool singleByte() const { return bytes.size() == 1; }
 };
+
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
 
 bool ValidUtf8(std::string_view s, bool& multiByte) {
   for (std::size_t i = 0; i < s.size();) {
@@ -213,16 +247,20 @@ bool WildcardMatchWith(std::string_view pattern, std::string_view text, std::str
   // Characters, not bytes, where pattern, text and wildcards are all UTF-8
   // and one of them holds a character of several bytes. A wildcard given as
   // one byte of code page 437 keeps the match byte-wise.
+  // Pattern and text in ASCII match byte-wise: a wildcard of several bytes
+  // cannot stand in them, and as a character it would change nothing.
   bool multiByte = false;
-  const bool utf8 = ValidUtf8(pattern, multiByte) && ValidUtf8(text, multiByte) &&
+  const bool utf8 = !(IsAscii(pattern) && IsAscii(text)) && ValidUtf8(pattern, multiByte) && ValidUtf8(text, multiByte) &&
                     ValidUtf8(oneChar, multiByte) && ValidUtf8(anyRun, multiByte);
   if (utf8 && multiByte) {
     const auto unit = [](const WildcardChar& c) { return c.off() ? U'\0' : Characters(c.bytes)[0]; };
-    return Match(Characters(pattern), Characters(text), MakeWildcards(unit(one), unit(any)), faulty);
+    const std::u32string p = Characters(pattern);
+    const std::u32string t = Characters(text);
+    return Match(std::u32string_view(p), std::u32string_view(t), MakeWildcards(unit(one), unit(any)), faulty);
   }
   // A wildcard of several bytes is none in byte-wise text.
   const auto unit = [](const WildcardChar& c) { return c.off() || !c.singleByte() ? '\0' : c.bytes[0]; };
-  return Match(std::string(pattern), std::string(text), MakeWildcards(unit(one), unit(any)), faulty);
+  return Match(pattern, text, MakeWildcards(unit(one), unit(any)), faulty);
 }
 
 bool WildcardMatchWith(std::string_view pattern, std::string_view text, char oneChar, char anyRun,
@@ -247,7 +285,24 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
 }
 
 bool LineMatches(std::string_view linePattern, std::string_view lineText) {
-  return WildcardMatch(xConvert::UpperCase(linePattern), xConvert::UpperCase(lineText));
+  // A line command tries one pattern on every line: the pattern is folded
+  // once, each line into a buffer that is reused. ASCII text folds through
+  // the table byte by byte; only other text takes the general way.
+  static std::string pattern;
+  static std::string upperPattern;
+  static std::string upperText;
+  if (linePattern != pattern) {
+    pattern = linePattern;
+    upperPattern = xConvert::UpperCase(linePattern);
+  }
+  if (IsAscii(lineText)) {
+    upperText.resize(lineText.size());
+    for (std::size_t i = 0; i < lineText.size(); ++i)
+      upperText[i] = static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(lineText[i])));
+  } else {
+    upperText = xConvert::UpperCase(lineText);
+  }
+  return WildcardMatch(upperPattern, upperText);
 }
 
 }  // namespace engine
