@@ -302,4 +302,28 @@ TEST_F(WildcardOptionsTest, LineMatchesIgnoresCase) {
   }
 }
 
+// A line command tries its pattern on line after line; patterns change
+// between commands, and lines of ASCII, code page 437 and UTF-8 follow each
+// other. Each answer is that of the pattern and line at hand.
+TEST_F(WildcardOptionsTest, LineMatchesLineAfterLine) {
+  const std::vector<MatchCase> cases = {
+      {"key0#5=?", "KEY005=v", true},
+      {"key0#5=?", "key015=abc", true},
+      {"key0#5=?", "key0\x84" "5=1", true},
+      {"key0#5=?", "key0\xC3\xA4" "5=1", true},
+      {"key0#5=?", "key006=1", false},
+      {"key0#5=?", "key0", false},
+      {"?#=on", "DEVICE1=ON", true},
+      {"?#=on", "=ON", false},
+      {"key0#5=?", "X=ON", false},
+      {"?#=on", "X=ON", true},
+      {"K\xC3\xA4SE#=?", "k\xC3\x84se1=x", true},
+      {"K\xC3\xA4SE#=?", "KASE1=x", false},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE("pattern \"" + c.pattern + "\" line \"" + c.text + "\"");
+    EXPECT_EQ(engine::LineMatches(c.pattern, c.text), c.expected);
+  }
+}
+
 }  // namespace

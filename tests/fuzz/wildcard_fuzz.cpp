@@ -6,6 +6,7 @@
 
 #include "engine/wildcard.h"
 #include "run/runstate.h"
+#include "support/strings.h"
 #include "world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run::Options.wildcardSecond = anyRun;
   FUZZ_CHECK(engine::WildcardMatch(pattern, text) == match);
   FUZZ_CHECK(fuzzworld::Screen().empty() != faulty);
-  engine::LineMatches(pattern, text);
+  // The line test folds both sides its own way; its answer is that of the
+  // folded pair, also on a second line under the same pattern.
+  for (const std::string& line : {text, text + "x"}) {
+    const bool folded = engine::WildcardMatch(xConvert::UpperCase(pattern), xConvert::UpperCase(line));
+    FUZZ_CHECK(engine::LineMatches(pattern, line) == folded);
+  }
   return 0;
 }
