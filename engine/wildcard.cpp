@@ -2,6 +2,7 @@
 // depends on how many of each kind the pattern holds and where they stand.
 #include "engine/wildcard.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -233,6 +234,18 @@ std::u32string Characters(std::string_view s) {
   return out;
 }
 
+// A wildcard of several bytes is none in byte-wise text.
+bool MatchBytes(std::string_view pattern, std::string_view text, const WildcardChar& one, const WildcardChar& any,
+                bool* faulty) {
+  const auto unit = [](const WildcardChar& c) { return c.off() || !c.singleByte() ? '\0' : c.bytes[0]; };
+  return Match(pattern, text, MakeWildcards(unit(one), unit(any)), faulty);
+}
+
+// Straight to the screen, not through the message routes, so /Q shows it too.
+void AnnounceFaulty(bool faulty) {
+  if (faulty) run::WriteUnrouted(std::string(kFaultyPattern) + "\x07\r\n");
+}
+
 }  // namespace
 
 bool WildcardMatchWith(std::string_view pattern, std::string_view text, std::string_view oneChar,
@@ -258,9 +271,7 @@ bool WildcardMatchWith(std::string_view pattern, std::string_view text, std::str
     const std::u32string t = Characters(text);
     return Match(std::u32string_view(p), std::u32string_view(t), MakeWildcards(unit(one), unit(any)), faulty);
   }
-  // A wildcard of several bytes is none in byte-wise text.
-  const auto unit = [](const WildcardChar& c) { return c.off() || !c.singleByte() ? '\0' : c.bytes[0]; };
-  return Match(pattern, text, MakeWildcards(unit(one), unit(any)), faulty);
+  return MatchBytes(pattern, text, one, any, faulty);
 }
 
 bool WildcardMatchWith(std::string_view pattern, std::string_view text, char oneChar, char anyRun,
@@ -279,8 +290,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
   bool faulty = false;
   const bool result = WildcardMatchWith(pattern, text, std::string_view(run::Options.wildcardFirst),
                                         std::string_view(run::Options.wildcardSecond), &faulty);
-  // Straight to the screen, not through the message routes, so /Q shows it too.
-  if (faulty) run::WriteUnrouted(std::string(kFaultyPattern) + "\x07\r\n");
+  AnnounceFaulty(faulty);
   return result;
 }
 
@@ -290,17 +300,34 @@ bool LineMatches(std::string_view linePattern, std::string_view lineText) {
   // the table byte by byte; only other text takes the general way.
   static std::string pattern;
   static std::string upperPattern;
+  static bool patternAscii = true;
   static std::string upperText;
   if (linePattern != pattern) {
     pattern = linePattern;
     upperPattern = xConvert::UpperCase(linePattern);
+    patternAscii = IsAscii(upperPattern);
   }
-  if (IsAscii(lineText)) {
-    upperText.resize(lineText.size());
-    for (std::size_t i = 0; i < lineText.size(); ++i)
-      upperText[i] = static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(lineText[i])));
-  } else {
+  static const std::array<char, 256> upper = [] {
+    std::array<char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+      table[c] = static_cast<char>(xConvert::UpCaseChar(static_cast<unsigned char>(c)));
+    return table;
+  }();
+  upperText.resize(lineText.size());
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < lineText.size(); ++i) {
+    const auto c = static_cast<unsigned char>(lineText[i]);
+    high |= c;
+    upperText[i] = upper[c];
+  }
+  if (high >= 0x80) {
     upperText = xConvert::UpperCase(lineText);
+  } else if (patternAscii) {
+    bool faulty = false;
+    const bool result = MatchBytes(upperPattern, upperText, WildcardChar{run::Options.wildcardFirst},
+                                   WildcardChar{run::Options.wildcardSecond}, &faulty);
+    AnnounceFaulty(faulty);
+    return result;
   }
   return WildcardMatch(upperPattern, upperText);
 }
