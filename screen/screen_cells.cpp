@@ -115,11 +115,14 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
 }
 
 void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
-  for (const char ch : run) {
-    Release(col, row);
-    *CellAt(col, row) = Cell{static_cast<char32_t>(ch), attr};
-    ++col;
-  }
+  if (run.empty()) return;
+  // Byte by byte each write would release what it overwrites; inside the
+  // stretch the next byte overwrites that again, so only its edges count.
+  Release(col, row);
+  Cell* cell = CellAt(col, row);
+  for (const char ch : run) *cell++ = Cell{static_cast<char32_t>(ch), attr};
+  const int after = col + static_cast<int>(run.size());
+  if (Cell* next = CellAt(after, row); next != nullptr && next->ch == kWideTail) next->ch = U' ';
 }
 
 void BlankRow(int row, int fromCol, int toCol) {

@@ -123,6 +123,23 @@ class MarkReader {
     }
     return true;
   }
+  // The end of the stretch from text[i] that Take would show byte by byte in
+  // `shown`, the colours of the byte before: printable ASCII without marks,
+  // while the colours in force are still those.
+  std::size_t PlainEnd(std::string_view text, std::size_t i, ColourNumbers shown) {
+    if (oneShot_ || current.fg != shown.fg || current.bg != shown.bg) return i;
+    std::size_t end = i;
+    while (end < text.size()) {
+      const char c = text[end];
+      if (c < 0x20 || c >= 0x7F || c == '&' || c == '$' || c == '%' || c == '#') break;
+      ++end;
+    }
+    if (end > i) {
+      started_ = true;
+      last_ = static_cast<char32_t>(text[end - 1]);
+    }
+    return end;
+  }
   ColourNumbers current;
 
  private:

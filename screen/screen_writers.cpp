@@ -192,7 +192,9 @@ void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
     }
     if (IsPrintableAscii(ch) && i == at + 1) {
       if (runLength == 0) runStart = at;
-      ++runLength;
+      const std::size_t end = reader.PlainEnd(text, i, shown);
+      runLength += end - at;
+      i = end;
       continue;
     }
     flush();
