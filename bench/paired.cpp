@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
     if (a == "-n" && i + 1 < argc) {
       pairs = std::atoi(argv[++i]);
     } else if (a == "-r" && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const auto colon = spec.find(':');
+      const std::string restore = argv[++i];
+      const auto colon = restore.find(':');
       if (colon == std::string::npos) Fail("-r needs FROM:TO");
-      restores.emplace_back(spec.substr(0, colon), spec.substr(colon + 1));
+      restores.emplace_back(restore.substr(0, colon), restore.substr(colon + 1));
     } else if (a == "-k" && i + 1 < argc) {
       keep = argv[++i];
     } else if (a == "-q") {
