@@ -88,12 +88,19 @@ void ExecuteCommand(const engine::CommandEntry* entry) {
   // the lock of its file from its first line to its replace.
   xDos::FileLock lock;
   const bool groupHoldsLock = engine::InGroup() && engine::GroupFile() == ini;
-  if (entry && entry->changesFile && !groupHoldsLock) lock = engine::LockForChange(ini);
+  // A change's records wait until its new version is in place, as a group's
+  // do: a run that ends at a failed replace logs no change it did not make.
+  const bool holdRecords = entry && entry->changesFile && !groupHoldsLock;
+  if (holdRecords) {
+    lock = engine::LockForChange(ini);
+    xLog::HoldRecords();
+  }
   engine::LoadIniDocument(ini);
   if (run::Options.backup && entry && entry->backup) engine::MakeBackup(ini);
   if (entry) entry->handler();
   engine::DropPendingBackup();
   xText::ReleaseTextIndex();
+  if (holdRecords) xLog::WriteHeldRecords();
 }
 
 }  // namespace driver

@@ -119,4 +119,25 @@ TEST(CommitSafety, OwnNameThatCannotBeRemovedIsAnErrorLine) {
   EXPECT_EQ(dir.read("A.INI"), "[S]\nk=1\n");
 }
 
+// The log records a change only once the change is in place: a replace that
+// fails leaves the call line in the log, never a change the file did not get.
+TEST(CommitSafety, LogRecordsNoChangeWhoseReplaceFailed) {
+  if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  e2e::TempDir dir;
+  dir.write("A.INI", "[S]\r\nk=1\r\n");
+  const e2e::Result failed = e2e::RunTraced(dir, {"-o", "/dev/null", "-e", "inject=rename:error=EIO:when=1"},
+                                            {"A.INI", "ZE", "[S]", "k=?", "k=5", "/L"});
+  EXPECT_EQ(failed.exitCode, 101) << failed.out << failed.err;
+  EXPECT_EQ(dir.read("A.INI"), "[S]\r\nk=1\r\n");
+  const std::string log = dir.read("QUENDAL.LOG");
+  EXPECT_NE(log.find("A.INI ZE [S] k=? k=5 /L"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ge\x84ndert"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ge\xc3\xa4ndert"), std::string::npos) << log;
+
+  const e2e::Result done = e2e::Run(dir, {"A.INI", "ZE", "[S]", "k=?", "k=5", "/L"});
+  EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
+  EXPECT_EQ(dir.read("A.INI"), "[S]\r\nk=5\r\n");
+  EXPECT_NE(dir.read("QUENDAL.LOG").find("in k=5 ge"), std::string::npos) << dir.read("QUENDAL.LOG");
+}
+
 }  // namespace
