@@ -2,6 +2,7 @@
 // cells, the colour numbers, and the dump of the whole model.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/utf8.h"
@@ -21,22 +22,29 @@ void EnsureModel() {
 
 std::uint8_t TableEntry(int n) { return n >= 0 && n <= 15 ? kColourTable[n] : static_cast<std::uint8_t>(n); }
 
-int Width() { return M.window.right - M.window.left + 1; }
-int Height() { return M.window.bottom - M.window.top + 1; }
 
-// The stored row of screen row `row` (1-based).
-std::size_t StoredRow(int row) {
-  int stored = row - 1 + M.base;
-  if (stored >= M.rows) stored -= M.rows;
-  return static_cast<std::size_t>(stored);
+namespace {
+
+void Expand(std::size_t stored) {
+  Model::CompactRow& compact = M.compact[stored];
+  Cell* cells = &M.cells[stored * kColumns];
+  for (int c = 0; c < compact.used; ++c) cells[c] = Cell{static_cast<char32_t>(compact.text[c]), compact.attrs[c]};
+  std::fill(cells + compact.used, cells + kColumns, Cell{U' ', compact.blankAttr});
+  compact.on = false;
 }
+
+}  // namespace
 
 Cell* CellAt(int col, int row) {
   if (col < 1 || col > kColumns || row < 1 || row > M.rows) return nullptr;
-  return &M.cells[StoredRow(row) * kColumns + static_cast<std::size_t>(col - 1)];
+  const std::size_t stored = StoredRow(row);
+  if (M.compact[stored].on) Expand(stored);
+  return &M.cells[stored * kColumns + static_cast<std::size_t>(col - 1)];
 }
 
 void Unwind() {
+  for (std::size_t stored = 0; stored < M.compact.size(); ++stored)
+    if (M.compact[stored].on) Expand(stored);
   if (M.base == 0) return;
   std::rotate(M.cells.begin(), M.cells.begin() + static_cast<long>(StoredRow(1) * kColumns), M.cells.end());
   M.base = 0;
@@ -116,6 +124,18 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
 
 void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
   if (run.empty()) return;
+  const int last = col + static_cast<int>(run.size()) - 1;
+  if (IsCompact(row) && col >= 1 && last <= kColumns) {
+    Model::CompactRow& compact = M.compact[StoredRow(row)];
+    if (col - 1 > compact.used) {
+      std::memset(compact.text.data() + compact.used, ' ', static_cast<std::size_t>(col - 1 - compact.used));
+      std::memset(compact.attrs.data() + compact.used, compact.blankAttr, static_cast<std::size_t>(col - 1 - compact.used));
+    }
+    std::memcpy(compact.text.data() + (col - 1), run.data(), run.size());
+    std::memset(compact.attrs.data() + (col - 1), attr, run.size());
+    compact.used = static_cast<std::uint8_t>(std::max<int>(compact.used, last));
+    return;
+  }
   // Byte by byte each write would release what it overwrites; inside the
   // stretch the next byte overwrites that again, so only its edges count.
   Release(col, row);
@@ -130,6 +150,13 @@ void BlankRow(int row, int fromCol, int toCol) {
   fromCol = std::max(fromCol, 1);
   toCol = std::min(toCol, kColumns);
   if (fromCol > toCol) return;
+  if (fromCol == 1 && toCol == kColumns) {
+    Model::CompactRow& compact = M.compact[StoredRow(row)];
+    compact.on = true;
+    compact.used = 0;
+    compact.blankAttr = M.attr;
+    return;
+  }
   Cell* cells = CellAt(1, row);
   std::fill(cells + (fromCol - 1), cells + toCol, Cell{U' ', M.attr});
   // A whole row of blanks splits nothing.
@@ -181,6 +208,7 @@ void InitScreen() {
   // after a change to that size.
   M.rows = std::clamp(console::Rows(), kMinScreenRows, kMaxRows);
   M.cells.assign(static_cast<std::size_t>(M.rows) * kColumns, Cell{});
+  M.compact.assign(static_cast<std::size_t>(M.rows), Model::CompactRow{});
   M.window = Rect{1, 1, kColumns, M.rows};
   M.fillChar = xConvert::Cp437ToUnicode(177);
   M.fullScreen = console::InFullScreen();

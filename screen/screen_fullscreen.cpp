@@ -66,6 +66,7 @@ void ResizeScreen(int rows) {
   Unwind();
   // Rows that stay keep their cells; new rows come in blank.
   M.cells.resize(static_cast<std::size_t>(rows) * kColumns, Cell{});
+  M.compact.assign(static_cast<std::size_t>(rows), Model::CompactRow{.on = false});
   M.rows = rows;
   M.window.bottom = std::min(M.window.bottom, rows);
   M.window.top = std::min(M.window.top, M.window.bottom);

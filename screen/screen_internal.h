@@ -29,6 +29,18 @@ struct Model {
   // the whole screen moves no cells. Cells() puts them back in order.
   std::vector<Cell> cells;
   int base = 0;
+  // A row of printable ASCII in cells of their own can stand compact, two
+  // bytes a cell, until something needs its cells: line output scrolls a
+  // blank row in for every line and fills it from the left, which would
+  // otherwise clear and write 80 full cells each time. By stored row.
+  struct CompactRow {
+    bool on = true;
+    std::uint8_t used = 0;        // cells from column 1 held in text and attrs
+    std::uint8_t blankAttr = 7;   // of the blanks after them
+    std::array<char, kColumns> text{};
+    std::array<std::uint8_t, kColumns> attrs{};
+  };
+  std::vector<CompactRow> compact;
   Rect window;
   int x = 1;  // cursor, relative to the window
   int y = 1;
@@ -49,11 +61,20 @@ extern Model M;
 
 void EnsureModel();
 std::uint8_t TableEntry(int n);
-int Width();
-int Height();
+inline int Width() { return M.window.right - M.window.left + 1; }
+inline int Height() { return M.window.bottom - M.window.top + 1; }
+// The stored row of screen row `row` (1-based).
+inline std::size_t StoredRow(int row) {
+  int stored = row - 1 + M.base;
+  if (stored >= M.rows) stored -= M.rows;
+  return static_cast<std::size_t>(stored);
+}
+// The cell at (col, row), its row taken out of the compact form first.
 Cell* CellAt(int col, int row);
-// Screen row 1 back at the front of the cells.
+// Screen row 1 back at the front of the cells, every row in cells.
 void Unwind();
+// The row is compact: nothing in it joins, splits or is wide.
+inline bool IsCompact(int row) { return row >= 1 && row <= M.rows && M.compact[StoredRow(row)].on; }
 // Line-mode output is mirrored; a full-screen view is shown by Present instead.
 bool Mirrored();
 // A change to part of a row may split a double-width character at its edge:
@@ -129,11 +150,7 @@ class MarkReader {
   std::size_t PlainEnd(std::string_view text, std::size_t i, ColourNumbers shown) {
     if (oneShot_ || current.fg != shown.fg || current.bg != shown.bg) return i;
     std::size_t end = i;
-    while (end < text.size()) {
-      const char c = text[end];
-      if (c < 0x20 || c >= 0x7F || c == '&' || c == '$' || c == '%' || c == '#') break;
-      ++end;
-    }
+    while (end < text.size() && kPlainByte[static_cast<unsigned char>(text[end])]) ++end;
     if (end > i) {
       started_ = true;
       last_ = static_cast<char32_t>(text[end - 1]);
@@ -143,6 +160,12 @@ class MarkReader {
   ColourNumbers current;
 
  private:
+  // Printable ASCII that is no mark.
+  static constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '&' && c != '$' && c != '%' && c != '#';
+    return plain;
+  }();
   ColourNumbers normal_;
   int hiFg_;
   bool doubled_;

@@ -14,6 +14,8 @@ using namespace detail;
 
 namespace {
 
+bool IsPrintableAscii(char32_t ch) { return ch >= 0x20 && ch < 0x7F; }
+
 void ScrollUp() {
   if (M.window.left == 1 && M.window.right == kColumns && M.window.top == 1 && M.window.bottom == M.rows) {
     // The old top row becomes the new bottom row.
@@ -59,28 +61,34 @@ void TeletypePut(char32_t ch, bool mirror) {
   const int col = M.window.left + M.x - 1;
   const int row = M.window.top + M.y - 1;
   int width = CellsOf(ch);
-  // A combining character joins the character before it on the line, and so
-  // does any character after a joiner.
-  Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
-  if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
-  if (width == 0 || (before != nullptr && EndsWithJoiner(*before))) {
-    if (before == nullptr) return;
-    AddMark(*before, ch);
-    if (mirror) console::TtyPut(ch, M.attr);
-    return;
+  if (IsPrintableAscii(ch) && IsCompact(row)) {
+    // Nothing in a compact row joins the character or is split by it.
+    const char byte = static_cast<char>(ch);
+    WriteAscii(col, row, std::string_view(&byte, 1), M.attr);
+  } else {
+    // A combining character joins the character before it on the line, and so
+    // does any character after a joiner.
+    Cell* before = M.x > 1 ? CellAt(col - 1, row) : nullptr;
+    if (before != nullptr && before->ch == kWideTail) before = CellAt(col - 2, row);
+    if (width == 0 || (before != nullptr && EndsWithJoiner(*before))) {
+      if (before == nullptr) return;
+      AddMark(*before, ch);
+      if (mirror) console::TtyPut(ch, M.attr);
+      return;
+    }
+    if (width == 2 && Width() < 2) {
+      ch = U' ';
+      width = 1;
+    }
+    if (width == 2 && M.x == Width()) {
+      // The right half would not fit: the edge stays blank and the character starts the next line.
+      TeletypePut(U' ', mirror);
+      TeletypePut(ch, mirror);
+      return;
+    }
+    Cell* prev = nullptr;
+    WriteChar(col, row, M.window.right, ch, M.attr, prev);
   }
-  if (width == 2 && Width() < 2) {
-    ch = U' ';
-    width = 1;
-  }
-  if (width == 2 && M.x == Width()) {
-    // The right half would not fit: the edge stays blank and the character starts the next line.
-    TeletypePut(U' ', mirror);
-    TeletypePut(ch, mirror);
-    return;
-  }
-  Cell* prev = nullptr;
-  WriteChar(col, row, M.window.right, ch, M.attr, prev);
   if (mirror) console::TtyPut(ch, M.attr);
   M.x += width;
   if (M.x > Width()) {
@@ -96,6 +104,21 @@ void TeletypePut(char32_t ch, bool mirror) {
 // between go to the cells and the mirror at once.
 void TeletypeAscii(std::string_view run, bool mirror) {
   while (!run.empty()) {
+    const int row = M.window.top + M.y - 1;
+    if (IsCompact(row) && M.x <= Width()) {
+      // Nothing there to join or split: the stretch up to the window's edge goes at once.
+      const std::size_t n = std::min(run.size(), static_cast<std::size_t>(Width() - M.x + 1));
+      WriteAscii(M.window.left + M.x - 1, row, run.substr(0, n), M.attr);
+      if (mirror) console::TtyPutAscii(run.substr(0, n), M.attr);
+      M.x += static_cast<int>(n);
+      run.remove_prefix(n);
+      if (M.x > Width()) {
+        M.x = 1;
+        NextLine();
+        if (mirror) console::TtyWrap();
+      }
+      continue;
+    }
     const int x = M.x;
     const int y = M.y;
     TeletypePut(static_cast<char32_t>(run[0]), mirror);
@@ -109,8 +132,6 @@ void TeletypeAscii(std::string_view run, bool mirror) {
     run.remove_prefix(n);
   }
 }
-
-bool IsPrintableAscii(char32_t ch) { return ch >= 0x20 && ch < 0x7F; }
 
 void TeletypeWrite(std::string_view text, bool mirror, bool keepControls = true) {
   char32_t ch = 0;
@@ -153,7 +174,13 @@ void WriteText(std::string_view text) {
   FlushIfMirrored();
 }
 
-void WriteLineEnd() { WriteText("\r\n"); }
+void WriteLineEnd() {
+  EnsureModel();
+  const bool mirror = Mirrored();
+  TeletypePut(U'\r', mirror);
+  TeletypePut(U'\n', mirror);
+  FlushIfMirrored();
+}
 
 void WriteGlyphLine(std::string_view text) {
   EnsureModel();

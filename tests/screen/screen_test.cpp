@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "platform/test_world.h"
 #include "screen/keyboard.h"
@@ -504,6 +505,54 @@ TEST_F(ScreenTest, FullScreenIsNotAvailableInPlainOutput) {
   xCrt::Present();
   xCrt::EndFullScreen();
   EXPECT_EQ(output_, "sichtbar");
+}
+
+// A row of plain ASCII is kept in a short form until something needs its
+// cells. A mixed sequence of writes, run once as it is and once with every
+// row taken into cells after each step, must end in the same cells, the same
+// cursor and the same output, in both sinks.
+TEST_F(ScreenTest, RowsKeptShortEndAsRowsKeptInCells) {
+  const std::vector<std::string> texts = {
+      "abc", "Zeile vorher :key=v-ab", "\r\n", "\n", "\r", "x", "\xE6\xBC\xA2", "e\xCC\x81", "\x81" "ber",
+      "a\xE2\x80\x8D\xE6\xBC\xA2", std::string(85, 'w'), "\b", "$hi% lo", "#G geh", "&inv%", "$$dd"};
+  for (const console::Sink sink : {console::Sink::Plain, console::Sink::Terminal}) {
+    testworld::ScopedEnv term("TERM", "xterm-256color");
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+      std::vector<xCrt::Cell> cells[2];
+      std::string output[2];
+      int cursor[2][2];
+      for (int pass = 0; pass < 2; ++pass) {
+        Capture(sink, 25);
+        std::mt19937 rng(seed);
+        const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int step = 0; step < 300; ++step) {
+          const std::string& text = texts[static_cast<std::size_t>(pick(static_cast<int>(texts.size())))];
+          switch (pick(12)) {
+            case 0: xCrt::GotoXY(1 + pick(80), 1 + pick(25)); break;
+            case 1: xCrt::SetConsoleWindow(1 + pick(10), 1 + pick(5), 70 + pick(11), 20 + pick(6)); break;
+            case 2: xCrt::SetConsoleWindow(1, 1, 80, 25); break;
+            case 3: xCrt::ClearToEndOfLine(); break;
+            case 4: xCrt::RestartLine(); break;
+            case 5: pick(2) ? xCrt::InsertLine() : xCrt::DeleteLine(); break;
+            case 6: xCrt::PutText(1 + pick(80), 1 + pick(25), pick(16), pick(8), text); break;
+            case 7: xCrt::SetColours(pick(16), pick(8)); break;
+            case 8: xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text); break;
+            case 9: xCrt::WriteMarked(pick(16), pick(8), pick(16), text); break;
+            default: xCrt::WriteText(text); break;
+          }
+          if (pass == 1) xCrt::Cells();
+        }
+        cursor[pass][0] = xCrt::WhereX();
+        cursor[pass][1] = xCrt::WhereY();
+        cells[pass] = xCrt::Cells();
+        output[pass] = output_;
+      }
+      ASSERT_EQ(cells[0], cells[1]) << "seed " << seed;
+      ASSERT_EQ(output[0], output[1]) << "seed " << seed;
+      ASSERT_EQ(cursor[0][0], cursor[1][0]) << "seed " << seed;
+      ASSERT_EQ(cursor[0][1], cursor[1][1]) << "seed " << seed;
+    }
+  }
 }
 
 // The terminal sink follows the model's teletype.
