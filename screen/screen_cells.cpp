@@ -145,6 +145,17 @@ void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
   if (Cell* next = CellAt(after, row); next != nullptr && next->ch == kWideTail) next->ch = U' ';
 }
 
+void WriteCompact(int col, int row, std::string_view run, const std::uint8_t* attrs) {
+  Model::CompactRow& compact = M.compact[StoredRow(row)];
+  if (col - 1 > compact.used) {
+    std::memset(compact.text.data() + compact.used, ' ', static_cast<std::size_t>(col - 1 - compact.used));
+    std::memset(compact.attrs.data() + compact.used, compact.blankAttr, static_cast<std::size_t>(col - 1 - compact.used));
+  }
+  std::memcpy(compact.text.data() + (col - 1), run.data(), run.size());
+  std::memcpy(compact.attrs.data() + (col - 1), attrs, run.size());
+  compact.used = static_cast<std::uint8_t>(std::max<int>(compact.used, col - 1 + static_cast<int>(run.size())));
+}
+
 void BlankRow(int row, int fromCol, int toCol) {
   if (row < 1 || row > M.rows) return;
   fromCol = std::max(fromCol, 1);

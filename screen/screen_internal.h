@@ -93,6 +93,8 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
 // WriteChar for each byte of a run of printable ASCII from (col, row) that
 // stays inside the row.
 void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr);
+// WriteAscii into a compact row, each byte in its own attribute.
+void WriteCompact(int col, int row, std::string_view run, const std::uint8_t* attrs);
 void BlankRow(int row, int fromCol, int toCol);
 void CopyRow(int fromRow, int toRow);
 // Direct output: consecutive cells from (x, y) of the window, running on into

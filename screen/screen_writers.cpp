@@ -2,6 +2,7 @@
 // mirrored character by character to the console sink, the marked writers
 // and direct output into cells.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,9 +190,78 @@ void WriteGlyphLine(std::string_view text) {
   FlushIfMirrored();
 }
 
+namespace {
+
+// The attribute SetColours makes of a pair: it sets every bit, so the
+// attribute before does not matter.
+std::uint8_t ConsoleAttribute(ColourNumbers colours) {
+  const auto [fgOut, bgOut] = TranslateColours(colours.fg, colours.bg);
+  return static_cast<std::uint8_t>((fgOut & 0x8F) | ((bgOut & 0x07) << 4));
+}
+
+// A marked text of printable ASCII that fits the rest of a compact row, as
+// the general way below would write it, in one pass: the cells in one copy,
+// the sink a run per attribute. False, and nothing done, for any other text.
+bool WriteMarkedOnCompactRow(int fg, int bg, int hiFg, std::string_view text, bool mirror) {
+  constexpr std::size_t kAtMost = kColumns;
+  const int row = M.window.top + M.y - 1;
+  if (text.size() > 4 * kAtMost || !IsCompact(row)) return false;
+  char shown[kAtMost];
+  std::uint8_t attrs[kAtMost];
+  std::size_t n = 0;
+  std::size_t runEnds[kAtMost];   // of the stretches of one attribute, for the sink
+  std::size_t runs = 0;
+  const std::size_t room = static_cast<std::size_t>(std::max(Width() - M.x + 1, 0));
+  MarkReader reader(fg, bg, hiFg, true);
+  ColourNumbers colours;
+  ColourNumbers last{-1, -1};
+  std::uint8_t attr = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i++]);
+    if (!IsPrintableAscii(c)) return false;
+    if (!reader.Take(c, colours)) continue;
+    // With it, the stretch after it that is shown in its colours.
+    const std::size_t end = reader.PlainEnd(text, i, colours);
+    const std::size_t count = 1 + end - i;
+    if (count > room - n) return false;
+    if (colours.fg != last.fg || colours.bg != last.bg) {
+      const std::uint8_t now = ConsoleAttribute(colours);
+      if (runs == 0 || now != attr) ++runs;
+      attr = now;
+      last = colours;
+    }
+    shown[n] = static_cast<char>(c);
+    std::memcpy(shown + n + 1, text.data() + i, end - i);
+    std::memset(attrs + n, attr, count);
+    n += count;
+    runEnds[runs - 1] = n;
+    i = end;
+  }
+  WriteCompact(M.window.left + M.x - 1, row, std::string_view(shown, n), attrs);
+  if (mirror) {
+    for (std::size_t r = 0, from = 0; r < runs; from = runEnds[r++])
+      console::TtyPutAscii(std::string_view(shown + from, runEnds[r] - from), attrs[from]);
+  }
+  M.x += static_cast<int>(n);
+  if (M.x > Width()) {
+    M.x = 1;
+    NextLine();
+    if (mirror) console::TtyWrap();
+  }
+  // Highlighting left open at the end stays for the next console output.
+  SetColours(reader.current.fg, reader.current.bg);
+  return true;
+}
+
+}  // namespace
+
 void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
   const bool mirror = Mirrored();
+  if (WriteMarkedOnCompactRow(fg, bg, hiFg, text, mirror)) {
+    FlushIfMirrored();
+    return;
+  }
   MarkReader reader(fg, bg, hiFg, true);
   ColourNumbers shown;
   ColourNumbers set;

@@ -527,8 +527,10 @@ TEST_F(ScreenTest, RowsKeptShortEndAsRowsKeptInCells) {
         const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         for (int step = 0; step < 300; ++step) {
           const std::string& text = texts[static_cast<std::size_t>(pick(static_cast<int>(texts.size())))];
-          switch (pick(12)) {
+          const xCrt::Rect window = xCrt::ConsoleWindow();
+          switch (pick(13)) {
             case 0: xCrt::GotoXY(1 + pick(80), 1 + pick(25)); break;
+            case 11: xCrt::GotoXY(window.right - window.left + 1 - pick(4), xCrt::WhereY()); break;
             case 1: xCrt::SetConsoleWindow(1 + pick(10), 1 + pick(5), 70 + pick(11), 20 + pick(6)); break;
             case 2: xCrt::SetConsoleWindow(1, 1, 80, 25); break;
             case 3: xCrt::ClearToEndOfLine(); break;
