@@ -75,7 +75,7 @@ void xOpenLog(const std::string& name) {
   if (!logEnabled) return;
   if (Log.open) xError::XError(xError::kLog, "xOpenLog: Logdatei ist bereits ge\x94" "ffnet !");
   Log.name = name;
-  Log.lineEnd = "\n";
+  Log.lineEnd.assign(1, '\n');
   Log.isStream = xDos::FileExists(name) && !xDos::IsRegularFile(name);
   if (Log.holding) {
     Log.open = true;
