@@ -253,9 +253,12 @@ bool ScanText(bool mayMap) {
   // A text in memory or a work file of this run (mapped whole) is one block
   // that needs no copy, which then serves as the window until the next
   // build. Any other file larger than the window is scanned through mapped
-  // pieces, which cost no copy either, and the rest is read into the
-  // window's buffer, kept from one build to the next: a build per batch line
-  // would otherwise clear a fresh buffer each time.
+  // pieces up to its end, which cost no copy either: the walk after the build
+  // reads the file through the window from its start, so a tail read here
+  // would be read twice. What the file grew by meanwhile, and a file that
+  // fits the window, is read into the window's buffer, kept from one build
+  // to the next: a build per batch line would otherwise clear a fresh buffer
+  // each time.
   mappedText.Unmap();
   WindowRoom& buffer = reading.window;
   buffer.resize(state.windowSize);
@@ -273,12 +276,15 @@ bool ScanText(bool mayMap) {
     if (mayMap && size > state.windowSize) {
       const std::uint64_t granularity = xDos::MappingGranularity();
       const std::uint64_t piece = (kMappedPiece + granularity - 1) / granularity * granularity;
-      // The last piece ends at a whole block, so what the file may have
-      // grown by meanwhile is read on.
-      for (; at + piece <= size; at += piece) {
-        const auto visit = xDos::VisitMapped(text, at, piece, [&](const char* p, std::size_t n) { scanner.Block(p, n); });
+      // The last piece ends where the file ended when the build began; what
+      // it may have grown by meanwhile is read on.
+      while (at < size) {
+        const auto length = static_cast<std::size_t>(std::min(piece, size - at));
+        const auto visit =
+            xDos::VisitMapped(text, at, length, [&](const char* p, std::size_t n) { scanner.Block(p, n); });
         if (visit == xDos::MappedVisit::kShortened) return false;
         if (visit == xDos::MappedVisit::kUnmappable) break;
+        at += length;
       }
       mappedUpTo = at;
       text.Seek(at);

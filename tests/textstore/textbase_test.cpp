@@ -220,7 +220,8 @@ std::string FillerLines(std::size_t bytes, int bracketEvery = 37, const std::str
 TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
   // Files beyond the read window are scanned through mapped pieces of the
   // same size: line ends, bracket lines and a CR LF across a piece's border,
-  // Ctrl-Z bytes behind the last piece, sizes at and just beyond the window.
+  // Ctrl-Z bytes in a last piece of a few bytes, sizes at and just beyond
+  // the window.
   constexpr std::size_t kMiB = 1024 * 1024;
   const std::string kBom = "\xEF\xBB\xBF";
   struct Case {
@@ -229,16 +230,17 @@ TEST_F(TextBaseTest, ScanOfLargeFilesFindsWhatAPlainSplitFinds) {
   };
   const std::vector<Case> cases = {
       {"CR LF across the first piece's end", std::string(kMiB - 1, 'x') + "\r\n" + FillerLines(kMiB, 37, "\r\n")},
-      {"LF first in a piece, bracket line across", FillerLines(kMiB - 40) + "a[b" + std::string(36, 'c') + "\nd[e\n" + FillerLines(kMiB)},
+      {"LF first in a piece, bracket line across",
+       FillerLines(kMiB - 40) + "a[b" + std::string(36, 'c') + "\nd[e\n" + FillerLines(kMiB)},
       {"bracket only in a line's part in the next piece", FillerLines(kMiB - 5) + "abcde[f]\nlast"},
       {"bracket line across a border, last and without line end", FillerLines(kMiB - 3) + "x\nab[c]"},
-      {"Ctrl-Z behind the pieces, no final line end", FillerLines(2 * kMiB) + "tail\x1A" "end\x1A"},
+      {"Ctrl-Z in a last piece of a few bytes, no final line end", FillerLines(2 * kMiB) + "tail\032end\032"},
       {"BOM, two whole pieces, final LF", kBom + "[first]\n" + FillerLines(2 * kMiB - 12) + "end\n"},
       {"exactly the window", FillerLines(kMiB)},
       {"one byte beyond the window", FillerLines(kMiB) + "\n"},
       {"a bracket in every line, more than the held text takes", FillerLines(kMiB + 99, 1)},
       {"a line longer than a piece", "head\n" + std::string(kMiB + 5000, 'y') + "[x]\n" + FillerLines(1000)},
-      {"Ctrl-Z inside the pieces", FillerLines(kMiB / 2) + "a\x1A" "b\n" + FillerLines(kMiB)},
+      {"Ctrl-Z inside the pieces", FillerLines(kMiB / 2) + "a\032b\n" + FillerLines(kMiB)},
       {"two whole pieces, no final line end", FillerLines(2 * kMiB - 1) + "x"},
       // Chunks of nothing but line ends fill the pending records at once.
       {"a stretch of line ends only", FillerLines(kMiB) + std::string(16384, '\n') + FillerLines(4096)},
@@ -285,17 +287,20 @@ void CutTextFile(const std::string& name) { ASSERT_EQ(truncate(name.c_str(), sta
 
 TEST_F(TextBaseTest, FileShortenedByAnotherProgramWhileScannedGivesItsLinesAsTheyAreNow) {
   // The text file is shortened once a piece is mapped: inside a later piece
-  // (which faults), inside the last page of a piece (which does not), and
-  // behind the mapped pieces. No fault ends the run; the lines are those of
-  // the shortened file.
+  // (which faults), inside the last page of a piece (which does not), inside
+  // the last piece, which ends with the file in the middle of a page, and in
+  // that page. No fault ends the run; the lines are those of the shortened
+  // file.
   constexpr std::size_t kMiB = 1024 * 1024;
-  const std::string bytes = FillerLines(2 * kMiB + kMiB / 2, 37, "\r\n");
+  const std::string bytes = FillerLines(2 * kMiB + kMiB / 2 + 1000, 37, "\r\n");
   struct Case {
     const char* what;
     std::uint64_t cutTo;
   };
-  for (const Case c : {Case{"inside the second piece", kMiB + kMiB / 2}, Case{"in a piece's last page", 2 * kMiB - 100},
-                       Case{"behind the pieces", 2 * kMiB + 1000}}) {
+  for (const Case c :
+       {Case{"inside the second piece", kMiB + kMiB / 2}, Case{"in a piece's last page", 2 * kMiB - 100},
+        Case{"inside the last piece", 2 * kMiB + 1000}, Case{"in the file's last page", bytes.size() - 100},
+        Case{"at the last piece's start", 2 * kMiB}}) {
     SCOPED_TRACE(c.what);
     xText::ResetTextBase();
     xText::SetIndexFile(indexName_);
@@ -305,6 +310,32 @@ TEST_F(TextBaseTest, FileShortenedByAnotherProgramWhileScannedGivesItsLinesAsThe
     Load(bytes);
     platform::SetMappedVisitHookForTests(nullptr);
     ExpectLinesOfPlainScan(bytes.substr(0, c.cutTo));
+    xText::CloseTextBase();
+  }
+}
+
+std::string gGrowth;
+void GrowTextFile(const std::string& name) {
+  std::ofstream(name, std::ios::binary | std::ios::app) << gGrowth;
+  gGrowth.clear();
+}
+
+TEST_F(TextBaseTest, FileGrownByAnotherProgramWhileScannedGivesItsLinesAsTheyAreNow) {
+  // The bytes appended once the first piece is mapped lie behind the end the
+  // last piece was cut to, in its last page: the scan reads them on.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::string bytes = FillerLines(2 * kMiB + 1000);
+  const std::string growth = "grown\n[g]\n" + FillerLines(5000) + "end";
+  for (const bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "memory index first" : "disk index");
+    xText::ResetTextBase();
+    xText::SetIndexFile(indexName_);
+    xText::SetMemoryIndex(memory);
+    gGrowth = growth;
+    platform::SetMappedVisitHookForTests(GrowTextFile);
+    Load(bytes, memory ? "grown1.ini" : "grown2.ini");
+    platform::SetMappedVisitHookForTests(nullptr);
+    ExpectLinesOfPlainScan(bytes + growth);
     xText::CloseTextBase();
   }
 }
