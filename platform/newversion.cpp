@@ -212,6 +212,9 @@ void NewVersion::OpenOldForComparison() {
 namespace {
 
 constexpr std::size_t kCompareBlock = 64 * 1024;
+// Content that differs mostly differs at once: the comparison starts small
+// and doubles, so the bytes it reads twice stay near the first difference.
+constexpr std::size_t kFirstComparePiece = 512;
 
 bool ReadFullAt(int fd, char* buf, std::size_t n, std::uint64_t at) {
   std::size_t got = 0;
@@ -230,8 +233,8 @@ bool ReadFullAt(int fd, char* buf, std::size_t n, std::uint64_t at) {
 bool NewVersion::EqualsOld(const char* data, std::size_t n) {
   if (size_ + n > oldSize_) return false;
   std::vector<char> old(std::min(n, kCompareBlock));
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t piece = std::min(n - done, kCompareBlock);
+  for (std::size_t done = 0, step = kFirstComparePiece; done < n; step = std::min(2 * step, kCompareBlock)) {
+    const std::size_t piece = std::min(n - done, step);
     if (!ReadFullAt(oldFd_, old.data(), piece, size_ + done) || std::memcmp(old.data(), data + done, piece) != 0)
       return false;
     done += piece;
@@ -247,8 +250,8 @@ bool NewVersion::EqualsOld(int fromFd, std::uint64_t offset, std::uint64_t lengt
       from.st_ino == old.st_ino)
     return true;
   std::vector<char> a(kCompareBlock), b(kCompareBlock);
-  for (std::uint64_t done = 0; done < length;) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kCompareBlock));
+  for (std::uint64_t done = 0, step = kFirstComparePiece; done < length; step = std::min(2 * step, kCompareBlock)) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, step));
     if (!ReadFullAt(fromFd, a.data(), piece, offset + done) || !ReadFullAt(oldFd_, b.data(), piece, size_ + done) ||
         std::memcmp(a.data(), b.data(), piece) != 0)
       return false;

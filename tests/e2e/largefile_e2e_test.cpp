@@ -178,6 +178,9 @@ TEST(LargeFiles, ACommandReadsEachByteOfTheFileOnce) {
       EXPECT_EQ(next, static_cast<long long>(size));
       if (command == "ZX") {
         EXPECT_EQ(reads.comparison, 0) << "nothing is replaced";
+      } else {
+        // The first line differs: the comparison stops after its first small piece.
+        EXPECT_LE(reads.comparison, 1024);
       }
     }
   }
