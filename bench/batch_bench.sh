@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Two batch-mode cases, each timed as whole processes and checked for equal
-# results:
+# Two batch-mode cases as whole processes, each way against another side by
+# side, interleaved (A B B A ...) with `paired`, every run on fresh copies of
+# the files; prints the median of the paired ratios with their range, and
+# every run of either side must leave byte-identical files:
 # - many files: a control file of LINES lines (ZA, ZE and ZL in turn, rotating
-#   over FILES INI files) run once with /B and once as a shell loop that
-#   starts the program for every line;
+#   over FILES INI files) as a shell loop that starts the program for every
+#   line against one /B run; all FILES files are checked;
 # - one file: 1,000 ZE changes to one 5,100-line file (50 sections of 100
-#   keys, changed in turn) run with /B, with `augtool -f` (1,000 `set` and one
-#   `save`, PHP lens) and with one program start per change; median of RUNS.
-# Usage: bench/batch_bench.sh [LINES] [FILES] [RUNS]; BUILD_DIR names the
-# build directory (default build/bench). augeas-tools is installed when missing.
+#   keys, changed in turn) run with /B against `augtool -f` (1,000 `set` and
+#   one `save`, PHP lens), and one program start per change against /B.
+# Usage: bench/batch_bench.sh [LINES] [FILES] [PAIRS]; PAIRS per case (default
+# 9). BUILD_DIR names the build directory (default build/bench). augeas-tools
+# is installed when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-10000}
 files=${2:-100}
-runs=${3:-3}
+pairs=${3:-9}
 build=${BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDAL_TESTS=OFF >/dev/null
-cmake --build "$build" --target quendal >/dev/null
+cmake --build "$build" --target quendal paired >/dev/null
 q=$(cd "$build" && pwd)/quendal
+paired=$(cd "$build" && pwd)/bench/paired
 if ! command -v augtool >/dev/null; then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
@@ -25,29 +29,27 @@ if ! command -v augtool >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export NOSPACECHK=TRUE
-now() { date +%s.%N; }
-# Median of the figures given as arguments.
-median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
+export NOSPACECHK=TRUE TEMP="$work"
 
-# Runs the control file $2 in directory $1 as one program start per line.
-run_loop() {
-  (
-    cd "$1"
-    while IFS= read -r line; do
-      read -r -a args <<< "$line"
-      "$q" "${args[@]}" /Q+ >/dev/null
-    done < "$2"
-  )
-}
+# Runs the control file $2 in the current directory as one start of the
+# program $1 per line.
+cat >"$work/loop.sh" <<'EOF'
+while IFS= read -r line; do
+  read -r -a args <<< "$line"
+  "$1" "${args[@]}" /Q+ >/dev/null
+done < "$2"
+EOF
 
 echo "== many files =="
-mkdir "$work/orig" "$work/batch" "$work/loop"
+many=$work/many
+mkdir "$many" "$many/orig" "$many/run"
+restore=()
+keep=()
 for ((f = 1; f <= files; f++)); do
-  printf '[S1]\r\nkey=1\r\n\r\n[S2]\r\nold=b\r\n\r\n[S3]\r\nx=1\r\n' > "$work/orig/F$f.INI"
+  printf '[S1]\r\nkey=1\r\n\r\n[S2]\r\nold=b\r\n\r\n[S3]\r\nx=1\r\n' > "$many/orig/F$f.INI"
+  restore+=(-r "../orig/F$f.INI:F$f.INI")
+  keep+=(-k "F$f.INI")
 done
-cp "$work"/orig/*.INI "$work/batch/"
-cp "$work"/orig/*.INI "$work/loop/"
 # Line i works on file i mod FILES; on its visits m = 0, 1, 2 ... a file gets
 # in turn ZA (adds km), ZA, ZE (changes old=) and ZL (removes the first key
 # of the round), so every file grows by one key per round.
@@ -58,27 +60,15 @@ awk -v n="$lines" -v f="$files" 'BEGIN {
     else if (m % 4 == 2) print file " ZE [S2] old=? old=" i
     else print file " ZL [S1] k" (m - 3) "=?"
   }
-}' > "$work/ctrl.txt"
-echo "control file: $lines lines over $files INI files"
-
-t0=$(now)
-(cd "$work/batch" && "$q" /B../ctrl.txt /Q+ >/dev/null)
-t1=$(now)
-batch=$(echo "$t1 - $t0" | bc -l)
-t0=$(now)
-run_loop "$work/loop" ../ctrl.txt
-t1=$(now)
-loop=$(echo "$t1 - $t0" | bc -l)
-
-printf '/B:         %8.3f s, %7.3f ms per line\n' "$batch" "$(echo "$batch * 1000 / $lines" | bc -l)"
-printf 'shell loop: %8.3f s, %7.3f ms per line\n' "$loop" "$(echo "$loop * 1000 / $lines" | bc -l)"
-printf 'ratio loop / batch: %.1f\n' "$(echo "$loop / $batch" | bc -l)"
-if diff -r "$work/batch" "$work/loop" >/dev/null; then
-  echo "check: both runs leave the same files"
-else
-  echo "check FAILED: the files differ"; exit 1
-fi
-if diff -r "$work/orig" "$work/batch" >/dev/null; then
+}' > "$many/ctrl.txt"
+echo "control file: $lines lines over $files INI files; medians of $pairs pairs"
+read -r median lo hi loop batch < <(cd "$many/run" && "$paired" -q -n "$pairs" "${restore[@]}" "${keep[@]}" \
+  -- bash "$work/loop.sh" "$q" ../ctrl.txt -- "$q" /B../ctrl.txt /Q+)
+printf '/B:         %9.1f ms, %7.3f ms per line\n' "$batch" "$(echo "$batch / $lines" | bc -l)"
+printf 'shell loop: %9.1f ms, %7.3f ms per line\n' "$loop" "$(echo "$loop / $lines" | bc -l)"
+printf 'shell loop / /B: %.1f (%.1f-%.1f)\n' "$median" "$lo" "$hi"
+echo "check: every run of either side left the same $files files"
+if diff -r "$many/orig" "$many/run" >/dev/null; then
   echo "check FAILED: nothing was changed"; exit 1
 fi
 
@@ -101,39 +91,26 @@ awk -v f="$one/app.ini" 'BEGIN {
   for (i = 0; i < 1000; i++) printf "set /files%s/S%d/key%03d new-%d\n", f, i % 50 + 1, int(i / 50) * 5 + 1, i
   print "save"
 }' > "$one/script.aug"
-echo "file: $(wc -l < "$one/orig.ini") lines, $(stat -c %s "$one/orig.ini") bytes; 1000 changes; median of $runs"
+echo "file: $(wc -l < "$one/orig.ini") lines, $(stat -c %s "$one/orig.ini") bytes; 1000 changes; medians of $pairs pairs"
 
-# Times one way ($1: batch, augtool or loop) on a fresh copy; keeps its result.
-time_one() {
-  cp "$one/orig.ini" "$one/app.ini"
-  local t0 t1
-  t0=$(now)
-  case $1 in
-    batch) (cd "$one" && "$q" /Bctrl.txt /Q+ >/dev/null) ;;
-    augtool) augtool --noautoload -t "PHP.lns incl $one/app.ini" -f "$one/script.aug" >/dev/null ;;
-    loop) run_loop "$one" ctrl.txt ;;
-  esac
-  t1=$(now)
-  cp "$one/app.ini" "$one/result-$1.ini"
-  echo "$t1 - $t0" | bc -l
+# Both cases on the same copy app.ini, so that either check sees all three ways.
+one_case() {
+  (cd "$one" && "$paired" -q -n "$pairs" -r orig.ini:app.ini -k app.ini "$@")
 }
-
-declare -A med
-for way in batch augtool loop; do
-  figures=()
-  for ((r = 1; r <= runs; r++)); do figures+=("$(time_one "$way")"); done
-  med[$way]=$(median "${figures[@]}")
-done
-printf '/B:             %8.3f s\n' "${med[batch]}"
-printf 'augtool -f:     %8.3f s\n' "${med[augtool]}"
-printf 'one per change: %8.3f s\n' "${med[loop]}"
-printf 'ratio /B / augtool: %.2f (target: at most 0.33)\n' "$(echo "${med[batch]} / ${med[augtool]}" | bc -l)"
-printf 'ratio one per change / /B: %.1f\n' "$(echo "${med[loop]} / ${med[batch]}" | bc -l)"
-if cmp -s "$one/result-batch.ini" "$one/result-augtool.ini" && cmp -s "$one/result-batch.ini" "$one/result-loop.ini"; then
-  echo "check: all three leave the same file"
+read -r b_median b_lo b_hi b_batch b_aug < <(one_case -- "$q" /Bctrl.txt /Q+ \
+  -- augtool --noautoload -t "PHP.lns incl $one/app.ini" -f "$one/script.aug")
+cp "$one/app.ini" "$one/result-augtool.ini"
+read -r l_median l_lo l_hi l_loop l_batch < <(one_case -- bash "$work/loop.sh" "$q" ctrl.txt -- "$q" /Bctrl.txt /Q+)
+printf '/B:             %9.1f ms (%.1f ms against augtool)\n' "$l_batch" "$b_batch"
+printf 'augtool -f:     %9.1f ms\n' "$b_aug"
+printf 'one per change: %9.1f ms\n' "$l_loop"
+printf '/B / augtool: %.2f (%.2f-%.2f), target at most 0.33\n' "$b_median" "$b_lo" "$b_hi"
+printf 'one per change / /B: %.1f (%.1f-%.1f)\n' "$l_median" "$l_lo" "$l_hi"
+if cmp -s "$one/result-augtool.ini" "$one/app.ini"; then
+  echo "check: every run of all three ways left the same file"
 else
   echo "check FAILED: the results differ"; exit 1
 fi
-if cmp -s "$one/orig.ini" "$one/result-batch.ini"; then
+if cmp -s "$one/orig.ini" "$one/app.ini"; then
   echo "check FAILED: nothing was changed"; exit 1
 fi

@@ -2,10 +2,10 @@
 // order A B B A A B ..., so that a drift of the machine falls on both, and
 // reports the median of the paired ratios A / B with their range.
 //
-// Usage: paired [-n PAIRS] [-r FROM:TO]... [-k FILE] [-q] -- A... -- B...
+// Usage: paired [-n PAIRS] [-r FROM:TO]... [-k FILE]... [-q] -- A... -- B...
 //   -r FROM:TO  copies FROM to TO before every run (not timed)
 //   -k FILE     every run of either side must leave FILE byte-identical to
-//               what the first run left
+//               what the first run left; may be given for many files
 //   -q          prints only "median min max" of the ratio and the medians in ms
 // Both commands run with standard input, output and error on /dev/null in the
 // current directory; a command that exits otherwise than its first run is an
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   int pairs = 10;
   bool quiet = false;
   std::vector<std::pair<std::string, std::string>> restores;
-  std::string keep;
+  std::vector<std::string> keep;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const std::string a = argv[i];
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       if (colon == std::string::npos) Fail("-r needs FROM:TO");
       restores.emplace_back(restore.substr(0, colon), restore.substr(colon + 1));
     } else if (a == "-k" && i + 1 < argc) {
-      keep = argv[++i];
+      keep.emplace_back(argv[++i]);
     } else if (a == "-q") {
       quiet = true;
     } else {
@@ -128,28 +128,26 @@ int main(int argc, char** argv) {
     side[s].push_back(argv[i]);
   }
   if (s != 1 || side[0].empty() || side[1].empty() || pairs < 1)
-    Fail("usage: paired [-n PAIRS] [-r FROM:TO]... [-k FILE] [-q] -- A... -- B...");
+    Fail("usage: paired [-n PAIRS] [-r FROM:TO]... [-k FILE]... [-q] -- A... -- B...");
   side[0].push_back(nullptr);
   side[1].push_back(nullptr);
 
   std::vector<double> times[2];
   int firstStatus[2] = {-1, -1};
-  std::string firstResult;
-  bool haveResult = false;
+  std::vector<std::string> firstResult;   // per kept file, from the first run
   const auto once = [&](int which) {
     for (const auto& [from, to] : restores) CopyFile(from, to);
     const Run run = Time(side[which]);
     if (firstStatus[which] < 0) firstStatus[which] = run.status;
     if (run.status != firstStatus[which])
       Fail(std::string("side ") + "AB"[which] + " exited otherwise than its first run");
-    if (!keep.empty()) {
-      std::string now = ReadAll(keep);
-      if (!haveResult) {
-        firstResult = std::move(now);
-        haveResult = true;
-      } else if (now != firstResult) {
-        Fail(std::string("side ") + "AB"[which] + " left " + keep + " otherwise than the first run");
-      }
+    const bool first = firstResult.empty();
+    for (std::size_t k = 0; k < keep.size(); ++k) {
+      std::string now = ReadAll(keep[k]);
+      if (first)
+        firstResult.push_back(std::move(now));
+      else if (now != firstResult[k])
+        Fail(std::string("side ") + "AB"[which] + " left " + keep[k] + " otherwise than the first run");
     }
     times[which].push_back(run.seconds);
   };
