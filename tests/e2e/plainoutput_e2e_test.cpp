@@ -3,7 +3,6 @@
 // nothing said before a wait or a fatal signal stays unwritten.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -95,10 +94,12 @@ TEST(PlainOutput, ManyLinesTakeFewWrites) {
   std::string ini = "[A]\n";
   for (int i = 0; i < 2000; ++i) ini += "k" + std::to_string(i) + "=ab\n";
   dir.write("T.INI", ini);
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  const e2e::Result r = Bash(dir, "strace -f -c -e trace=write -o trace.txt \"$0\" T.INI SE [A] ab cd >out.txt");
-  if (r.exitCode != 0 || !dir.exists("trace.txt"))
-    GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  if (const std::string why = e2e::StraceUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  // The sanitizers' leak check cannot work under a tracer.
+  const e2e::Result r = Bash(dir,
+                             "ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -c -e trace=write -o trace.txt \"$0\" "
+                             "T.INI SE [A] ab cd >out.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   // The row "% time, seconds, usecs/call, calls[, errors], write".
   const std::string trace = dir.read("trace.txt");
   std::smatch m;
