@@ -13,7 +13,7 @@ std::string Highlit(std::string_view text) {
   return marked;
 }
 
-void Info(const std::string& text) { run::ShowInfo(text); }
+void Info(std::string_view text) { run::ShowInfo(text); }
 
 void ErrorOrInfo(const std::string& text, int number) {
   if (run::Options.force)

@@ -14,7 +14,7 @@ namespace engine {
 std::string Highlit(std::string_view text);
 
 // An information line of a command.
-void Info(const std::string& text);
+void Info(std::string_view text);
 
 // An error with `number`, or under /F an information line only.
 void ErrorOrInfo(const std::string& text, int number = run::error::kNone);

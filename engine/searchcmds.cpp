@@ -1,6 +1,7 @@
 // SE and SX: a text replaced in every line of the selected sections, headers
 // included. SE finds it in any case, SX only where the line holds it in capitals.
 #include <string>
+#include <string_view>
 
 #include "engine/commit.h"
 #include "engine/handlers.h"
@@ -20,23 +21,34 @@ void SearchReplace(bool exact) {
   if (!SectionFoundOrReported(sectionParam)) return;
   ActionCount = 0;
   const std::string search = xConvert::UpperCase(run::Token(4));
+  xConvert::LineReplacer replacer(search, replacement, exact);
+  std::string after;     // reused from hit to hit, as is the message
+  std::string message;
+  // A message is built only when something shows or logs it.
+  const auto report = [&](std::initializer_list<std::string_view> parts) {
+    if (!run::InfoWanted()) return;
+    message.clear();
+    for (const std::string_view part : parts) message += part;
+    Info(message);
+  };
 
   // /M counts changed lines and is tested before each change only.
   SectionWalk(false, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
+      if (!BelowActionLimit()) {   // no change is left: the rest goes as it is
+        WriteRawLines(n, section.LastLine);
+        return;
+      }
       const std::string before = xText::ReadLine(n);
       // A line is a hit exactly when the replacement finds something in it.
-      std::string after = before;
-      const int count = exact ? xConvert::ReplaceTextExact(after, std::string::npos, search, replacement, 0)
-                              : xConvert::ReplaceText(after, std::string::npos, search, replacement, 0);
-      if (count == 0 || !BelowActionLimit()) {
+      if (replacer.Replace(before, after) == 0) {
         WriteRawLine(n);
         continue;
       }
-      Info("In Abschnitt $" + section.Name + "% ; $" + search + "% mit $" + replacement + "% ersetzt");
-      Info("Zeile vorher :" + before);
-      Info("Zeile nachher:" + after);
+      report({"In Abschnitt $", section.Name, "% ; $", search, "% mit $", replacement, "% ersetzt"});
+      report({"Zeile vorher :", before});
+      report({"Zeile nachher:", after});
       WriteNewLine(after);
       ++ActionCount;
     }

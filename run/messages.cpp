@@ -12,8 +12,12 @@ namespace {
 
 bool Talkative() { return !Options.quiet && !Options.quietPlus; }
 
-std::string WithoutMarks(const std::string& text) {
-  return xConvert::RemoveChar(xConvert::RemoveChar(text, '$'), '%');
+std::string WithoutMarks(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (const char c : text)
+    if (c != '$' && c != '%') plain += c;
+  return plain;
 }
 
 void ScreenErrorLine(const std::string& text) {
@@ -26,8 +30,10 @@ void ScreenErrorLine(const std::string& text) {
 
 void SetErrorNumber(int number) { State.lastErrorNumber = static_cast<std::uint16_t>(number); }
 
-void ShowInfo(const std::string& message) {
-  const std::string text = xConvert::Cut255(message);   // a message is at most 255 bytes
+bool InfoWanted() { return Talkative() || xLog::logEnabled; }
+
+void ShowInfo(std::string_view message) {
+  const std::string_view text = message.substr(0, xConvert::kMaxStr);   // a message is at most 255 bytes
   if (Talkative()) WriteHighlightedLine(text);
   if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
@@ -95,9 +101,9 @@ void WriteErrorRecord(const std::string& text) {
   if (xLog::logEnabled) xLog::xAddLog(WithoutMarks(text));
 }
 
-void WriteHighlighted(const std::string& text) { xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, text); }
+void WriteHighlighted(std::string_view text) { xCrt::WriteMarked(xCrt::LightGrey, xCrt::Black, xCrt::White, text); }
 
-void WriteHighlightedLine(const std::string& text) {
+void WriteHighlightedLine(std::string_view text) {
   xCrt::WriteMarkedLine(xCrt::LightGrey, xCrt::Black, xCrt::White, text);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "run/runstate.h"
 
@@ -24,7 +25,10 @@ enum ErrorKind : int {
   kErrSectionNotUnique = error::kSectionNotUnique,
 };
 
-void ShowInfo(const std::string& text);
+void ShowInfo(std::string_view text);
+// Whether ShowInfo would show or log anything now (not under /Q+ without a
+// log): a caller may leave a text unbuilt that nobody would read.
+bool InfoWanted();
 // A line for the screen only, such as a notice that the run waits: it is no
 // event of the run and so goes to no log.
 void ShowNotice(const std::string& text);
@@ -39,8 +43,8 @@ void WaitAnyKey();
 
 // Message text in the message colours: light grey on black, the parts
 // between "$" and "%" in white.
-void WriteHighlighted(const std::string& text);
-void WriteHighlightedLine(const std::string& text);
+void WriteHighlighted(std::string_view text);
+void WriteHighlightedLine(std::string_view text);
 
 // The status line of the INI file in work, not shown under /Q and /Q+:
 // "Bearbeite Datei: NAME ", which the load of the file goes on with.

@@ -68,36 +68,45 @@ bool IsUtf8CapitalUmlaut(unsigned char b) {
   return b == 0x84 || b == 0x96 || b == 0x9C;  // Ä Ö Ü
 }
 
-Str MapUtf8(std::string_view s, bool upper) {
-  Str out(s);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    auto& b = reinterpret_cast<unsigned char&>(out[i]);
+void MapUtf8(Str& s, bool upper) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto& b = reinterpret_cast<unsigned char&>(s[i]);
     if (upper && b >= 'a' && b <= 'z') {
       b = static_cast<unsigned char>(b - 32);
     } else if (!upper && b >= 'A' && b <= 'Z') {
       b = static_cast<unsigned char>(b + 32);
-    } else if (b == kUtf8Lead && i + 1 < out.size()) {
-      auto& b1 = reinterpret_cast<unsigned char&>(out[i + 1]);
+    } else if (b == kUtf8Lead && i + 1 < s.size()) {
+      auto& b1 = reinterpret_cast<unsigned char&>(s[i + 1]);
       if (upper && IsUtf8SmallMapped(b1)) b1 = static_cast<unsigned char>(b1 - 0x20);
       else if (!upper && IsUtf8CapitalUmlaut(b1)) b1 = static_cast<unsigned char>(b1 + 0x20);
       ++i;
     }
   }
-  return out;
 }
 
-Str MapTable(std::string_view s, const Table& t) {
-  Str out(s);
-  for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-  return out;
+void MapTable(Str& s, const Table& t) {
+  for (char& c : s) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
 }
 
 // Case folding for the case-insensitive searches. Both the text and the
 // search text are folded in the encoding of the text, so that equal bytes
 // always match (a UTF-8 search text on a code page 437 line, or the reverse,
 // still finds its literal occurrences).
+void FoldInPlace(Str& s, bool utf8) {
+  if (utf8)
+    MapUtf8(s, true);
+  else
+    MapTable(s, kUpper);
+}
+
 Str FoldLike(std::string_view s, bool utf8) {
-  return utf8 ? MapUtf8(s, true) : MapTable(s, kUpper);
+  Str out(s);
+  FoldInPlace(out, utf8);
+  return out;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // In UTF-8 text a hit must begin and end on character boundaries; a hit
@@ -165,7 +174,12 @@ unsigned char UpCaseChar(unsigned char c) { return kUpper[c]; }
 Str UpperCase(std::string_view s) { return FoldLike(s, IsUtf8Text(s)); }
 
 Str LowerCase(std::string_view s) {
-  return IsUtf8Text(s) ? MapUtf8(s, false) : MapTable(s, kLower);
+  Str out(s);
+  if (IsUtf8Text(s))
+    MapUtf8(out, false);
+  else
+    MapTable(out, kLower);
+  return out;
 }
 
 Str TrimRight(std::string_view s) {
@@ -252,6 +266,47 @@ int ReplaceTextExact(Str& s, std::size_t maxLen, std::string_view search,
     if (limit > 0 && count == limit) break;
     pos = p + replacement.size();
   }
+  return count;
+}
+
+LineReplacer::LineReplacer(std::string_view search, std::string_view replacement, bool exact)
+    : cp437Needle_(FoldLike(search, false)),
+      utf8Needle_(FoldLike(search, true)),
+      replacement_(replacement),
+      exact_(exact),
+      asciiSearch_(IsAscii(search)) {}
+
+int LineReplacer::Replace(std::string_view line, Str& out, int limit) {
+  if (cp437Needle_.empty()) return 0;
+  // An ASCII search text finds the same hits in either encoding of the line:
+  // both foldings map the same ASCII bytes and keep every other byte out of
+  // ASCII, and in valid UTF-8 a run of ASCII bytes always lies on character
+  // boundaries. So the line need not be looked at for its encoding.
+  const bool utf8 = !asciiSearch_ && IsUtf8Text(line);
+  const std::string_view needle = utf8 ? utf8Needle_ : cp437Needle_;
+  std::string_view hay = line;
+  if (!exact_) {
+    shadow_.assign(line);
+    FoldInPlace(shadow_, utf8);
+    hay = shadow_;
+  }
+  // Hits are found in the line as it came: the text of a replacement is
+  // never searched again, so the changed line is the line's stretches
+  // between the hits with the replacement in their place.
+  std::size_t p = FindHit(hay, needle, 0, line, utf8);
+  if (p == Str::npos) return 0;
+  out.clear();
+  std::size_t from = 0;
+  int count = 0;
+  while (p != Str::npos) {
+    out.append(line.substr(from, p - from));
+    out.append(replacement_);
+    from = p + needle.size();
+    ++count;
+    if (limit > 0 && count == limit) break;
+    p = FindHit(hay, needle, from, line, utf8);
+  }
+  out.append(line.substr(from));
   return count;
 }
 

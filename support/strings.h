@@ -45,6 +45,25 @@ int ReplaceText(Str& s, std::size_t maxLen, std::string_view search,
 int ReplaceTextExact(Str& s, std::size_t maxLen, std::string_view search,
                      std::string_view replacement, int limit);
 
+// ReplaceText, or with exact ReplaceTextExact, of one search text in line
+// after line, with no length limit: the search text is folded once, and the
+// buffers are kept from line to line.
+class LineReplacer {
+ public:
+  LineReplacer(std::string_view search, std::string_view replacement, bool exact);
+  // The count of replacements in line (limit 0 = all). Only when it is not 0
+  // does out receive the changed line.
+  int Replace(std::string_view line, Str& out, int limit = 0);
+
+ private:
+  Str cp437Needle_;   // the search text folded for either encoding of a line
+  Str utf8Needle_;
+  Str replacement_;
+  bool exact_;
+  bool asciiSearch_;
+  Str shadow_;        // the folded line
+};
+
 // Numbers.
 Str LongToStr(std::int32_t n, int width);
 Str ZeroPad2(unsigned n);

@@ -2,13 +2,16 @@
 // reports of a change, the limit across sections and the failure report.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/inidoc.h"
 #include "engine/run_command.h"
 #include "run/inifile_fixture.h"
+#include "run/messages.h"
 #include "run/runstate.h"
+#include "support/log.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ TEST_F(SearchCommandTest, ReplacesAndReportsEachChange) {
       {"/M 1: the first hit, also in a later section", "SE", {"[S?]", "x", "y"}, {.max = 1},
        "[S1]\na=1\n[S2]\nb=x\nc=x\n", "[S1]\na=1\n[S2]\nb=y\nc=x\n",
        {"In Abschnitt [S2] ; X mit y ersetzt", "Zeile vorher :b=x", "Zeile nachher:b=y"}},
+      {"/M 2: reached inside a section, it holds for the later ones too", "SE", {"[S?]", "x", "y"}, {.max = 2},
+       "[S1]\na=x\nb=1\nc=x\nd=x\n[S2]\ne=x\n", "[S1]\na=y\nb=1\nc=y\nd=x\n[S2]\ne=x\n",
+       {"In Abschnitt [S1] ; X mit y ersetzt", "Zeile vorher :a=x", "Zeile nachher:a=y",
+        "In Abschnitt [S1] ; X mit y ersetzt", "Zeile vorher :c=x", "Zeile nachher:c=y"}},
+      // The line changes whole; only its reports keep to 255 bytes.
+      {"a line longer than a message", "SE", {"[A]", "x", "yy"}, {},
+       "[A]\nk=" + std::string(300, 'x') + "\n", "[A]\nk=" + std::string(600, 'y') + "\n",
+       {"In Abschnitt [A] ; X mit yy ersetzt", ("Zeile vorher :k=" + std::string(300, 'x')).substr(0, 255),
+        ("Zeile nachher:k=" + std::string(600, 'y')).substr(0, 255)}},
       {"whole-file mode", "SX", {"????", "k", "q"}, {},
        "K=1\n[A]\n", "q=1\n[A]\n",
        {"In Abschnitt INI ohne Abschnitte ; K mit q ersetzt", "Zeile vorher :K=1", "Zeile nachher:q=1"}},
@@ -64,6 +76,45 @@ TEST_F(SearchCommandTest, Failures) {
        "[A]\nX\n", "[A]\nX\n", {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+// Under /Q the reports still go to a log, and to the error file once an
+// earlier error opened it; under /Q+ without either they go nowhere.
+TEST_F(SearchCommandTest, QuietReportsGoToTheLogThatIsOpen) {
+  const auto logTexts = [this](const std::string& name) {
+    std::vector<std::string> texts;
+    std::istringstream lines(Read(name));
+    for (std::string l; std::getline(lines, l);) texts.push_back(l.substr(20));   // after the time stamp
+    return texts;
+  };
+  const std::vector<std::string> reports = {"In Abschnitt [A] ; DOS mit win ersetzt", "Zeile vorher :p=dos",
+                                            "Zeile nachher:p=win"};
+
+  run::Options.quietPlus = true;
+  Call("[A]\np=dos\n", "SE", {"[A]", "dos", "win"});
+  EXPECT_EQ(Read("TEST.INI"), "[A]\np=win\n");
+  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{});
+
+  run::ResetRunState();
+  run::Options.quiet = true;
+  xLog::logEnabled = true;
+  xLog::xOpenLog(Path("RUN.LOG"));
+  Call("[A]\np=dos\n", "SE", {"[A]", "dos", "win"});
+  xLog::xCloseLog();
+  std::vector<std::string> expected = {"Logfile erstellt"};
+  expected.insert(expected.end(), reports.begin(), reports.end());
+  EXPECT_EQ(logTexts("RUN.LOG"), expected);
+
+  xLog::ResetLog();
+  run::ResetRunState();
+  run::Options.quiet = true;
+  run::ReportError(run::kErrText, "vorher");
+  Call("[A]\np=dos\n", "SE", {"[A]", "dos", "win"});
+  xLog::xCloseLog();
+  expected = {"Logfile erstellt", "Fehler: vorher"};
+  expected.insert(expected.end(), reports.begin(), reports.end());
+  EXPECT_EQ(logTexts("QUENDAL.ERR"), expected);
+  EXPECT_EQ(TakeScreenLines(), std::vector<std::string>{});
 }
 
 TEST_F(SearchCommandTest, LinesWithoutTheTextKeepTheirBytes) {

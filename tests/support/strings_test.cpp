@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,12 @@ void CheckReplace(const ReplaceRow& r, bool exact) {
                       : ReplaceText(s, r.maxLen, r.search, r.replacement, r.limit);
   EXPECT_EQ(s, r.expected);
   EXPECT_EQ(n, r.count);
+  if (r.maxLen != kNoLimit) return;
+  // The line by line form must agree, and leave its output alone without a hit.
+  LineReplacer replacer(r.search, r.replacement, exact);
+  std::string out = "untouched";
+  EXPECT_EQ(replacer.Replace(r.s, out, r.limit), r.count);
+  EXPECT_EQ(out, r.count == 0 ? "untouched" : r.expected);
 }
 
 TEST(ReplaceText, Cases) {
@@ -254,6 +261,44 @@ TEST(ReplaceTextExact, Cases) {
       {"Ü", kNoLimit, "\x9C", "x", 0, "Ü", 0},
   };
   for (const auto& r : rows) CheckReplace(r, true);
+}
+
+// One replacer over many lines in either encoding, against ReplaceText and
+// ReplaceTextExact line by line: its folded search texts and its kept
+// buffers must never carry anything from one line to the next.
+TEST(LineReplacer, AgreesWithReplaceTextLineAfterLine) {
+  const std::string pieces[] = {"a", "A", "b", "-", "\x81", "\x9A", "\x94", "ü", "Ü", "ö",
+                                "\xC3", "\x9C", "\xBC"};
+  const char* searches[] = {"ab", "A", "-a", "\x81", "\x9A", "ü", "Ü", "\x9C", "b\xC3", "ö-"};
+  const char* replacements[] = {"", "x", "\x81ü"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) {
+    std::string line;
+    for (std::uint32_t k = next(12); k > 0; --k) line += pieces[next(std::size(pieces))];
+    lines.push_back(line);
+  }
+  for (const bool exact : {false, true})
+    for (const char* search : searches)
+      for (const char* replacement : replacements)
+        for (const int limit : {0, 1}) {
+          SCOPED_TRACE(Hex(search) + "-> " + Hex(replacement) + (exact ? "exact" : "") +
+                       " limit " + std::to_string(limit));
+          LineReplacer replacer(search, replacement, exact);
+          std::string out;
+          for (const std::string& line : lines) {
+            std::string expected = line;
+            const int count = exact ? ReplaceTextExact(expected, kNoLimit, search, replacement, limit)
+                                    : ReplaceText(expected, kNoLimit, search, replacement, limit);
+            const std::string before = out;
+            ASSERT_EQ(replacer.Replace(line, out, limit), count) << Hex(line);
+            ASSERT_EQ(out, count == 0 ? before : expected) << Hex(line);
+          }
+        }
 }
 
 // ---- Numbers ---------------------------------------------------------------
