@@ -8,7 +8,6 @@
 #include <glob.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -583,28 +582,6 @@ bool IsSameFile(std::string_view a, std::string_view b) {
   struct stat sa, sb;
   if (stat(HostPath(a).c_str(), &sa) != 0 || stat(HostPath(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool MappedFile::Map(std::string_view name) {
-  Unmap();
-  const int fd = fdio::OpenRetrying(HostPath(name).c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      data_ = p;
-      size_ = static_cast<std::size_t>(st.st_size);
-    }
-  }
-  close(fd);
-  return data_ != nullptr;
-}
-
-void MappedFile::Unmap() {
-  if (data_ != nullptr) munmap(data_, size_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 std::int64_t FreeBytesHere() {

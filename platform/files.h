@@ -87,26 +87,6 @@ class OutFile {
   std::string name_;
 };
 
-// A file mapped into memory for reading. Only for a work file of this run:
-// a file that somebody else may shorten meanwhile would fault on access.
-class MappedFile {
- public:
-  MappedFile() = default;
-  ~MappedFile() { Unmap(); }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  // False when the file is empty or cannot be mapped; the caller reads it then.
-  bool Map(std::string_view name);
-  void Unmap();
-  bool IsMapped() const { return data_ != nullptr; }
-  const char* Data() const { return static_cast<const char*>(data_); }
-  std::size_t Size() const { return size_; }
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // Tests: as on a file system that offers no unnamed files, so that work
 // files and new versions take the named way.
 void SetUnnamedFilesForTests(bool offered);

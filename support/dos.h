@@ -40,7 +40,6 @@ using NewVersion = platform::NewVersion;
 using RecordStream = platform::RecordStream;
 using ReplaceRules = platform::ReplaceRules;
 using FileLock = platform::FileLock;
-using MappedFile = platform::MappedFile;
 using MappedVisit = platform::MappedVisit;
 using platform::IsSameFile;
 using platform::MappingGranularity;

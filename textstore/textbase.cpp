@@ -16,7 +16,6 @@ namespace xText {
 TextBaseState state;
 TextSource& source = *new TextSource;
 ReadState reading;
-xDos::MappedFile mappedText;
 IndexNameDrawer drawIndexName = nullptr;
 
 void OpenSource() {
@@ -41,7 +40,6 @@ void ResetTextBase() {
   CloseTextBase();
   CloseSource();
   RemoveIndexFile();
-  mappedText.Unmap();
   state = TextBaseState{};
 }
 
@@ -56,7 +54,6 @@ void SetTextFile(const std::string& name, bool ownWorkFile) {
   state.wholeFileInWindow = false;
   state.textInMemory = false;
   state.memoryText = {};
-  mappedText.Unmap();
   if (!xDos::FileExists(name)) xError::XError(xError::kText, "Datei : " + name + " nicht gefunden.");
 }
 
@@ -67,7 +64,6 @@ void SetTextBytes(const std::string& name, std::string_view bytes) {
   state.wholeFileInWindow = false;
   state.textInMemory = true;
   state.memoryText = bytes;
-  mappedText.Unmap();
 }
 
 bool TextInMemory() { return state.textInMemory; }

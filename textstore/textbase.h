@@ -25,7 +25,7 @@ void RemoveIndexFile();
 using IndexNameDrawer = std::string (*)();
 void SetIndexNameDrawer(IndexNameDrawer draw);
 // A missing file is a library error report and ends the run. A work file of
-// this run, which nobody else changes, may be mapped instead of read.
+// this run, which nobody else changes, is read without the file's lock.
 void SetTextFile(const std::string& name, bool ownWorkFile = false);
 // Text held in memory by the caller, who keeps the bytes unchanged and alive
 // until another text is set; `name` stands for it in messages. No file is

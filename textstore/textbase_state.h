@@ -23,9 +23,7 @@ inline constexpr std::size_t kMemoryEntries = 10002;
 // is then held whole until the next build. A line longer than the window is
 // read straight into its result.
 inline constexpr std::size_t kWindowSize = 1024 * 1024;
-// Work files up to this size are mapped rather than read.
-inline constexpr std::uint64_t kMappedAtMost = 64 * 1024 * 1024;
-// Other files beyond the window are scanned through mappings of this size,
+// Files beyond the window are scanned through mappings of this size,
 // one at a time, so the memory a scan takes does not grow with the file.
 inline constexpr std::uint64_t kMappedPiece = 1024 * 1024;
 // At most this many bytes of bracket lines are held from the scan.
@@ -60,7 +58,7 @@ struct TextBaseState {
   bool hasCtrlZ = false;           // whether any byte of the file is a Ctrl-Z
   bool endsWithLineEnd = true;     // whether the last byte of the file is an LF
   bool wholeFileInWindow = false;  // the scan's one block was the whole file and is still there
-  bool ownWorkFile = false;        // the text file is a work file of this run: it may be mapped
+  bool ownWorkFile = false;        // the text file is a work file of this run: read without a lock
   bool textInMemory = false;       // the text is memoryText, not a file
   std::string_view memoryText;
   std::int64_t scannedSize = 0;
@@ -132,8 +130,6 @@ extern xDos::OutFile indexFile;
 
 extern TextBaseState state;
 extern ReadState reading;
-// A work file of this run, mapped from its build on; the window then.
-extern xDos::MappedFile mappedText;
 // Wiring set once by the driver; a reset of the text base keeps it.
 extern IndexNameDrawer drawIndexName;
 

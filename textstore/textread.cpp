@@ -24,15 +24,11 @@ void ResetWindow() {
   reading.records.clear();
 }
 
-// Whether the whole text is at hand without reads: in memory or mapped.
-bool WholeTextHeld() { return state.textInMemory || mappedText.IsMapped(); }
+// Whether the whole text is at hand without reads: in memory.
+bool WholeTextHeld() { return state.textInMemory; }
 
-// The bytes of the window: the text in memory, the mapped work file, or the
-// window's buffer.
-const char* WindowData() {
-  if (state.textInMemory) return state.memoryText.data();
-  return mappedText.IsMapped() ? mappedText.Data() : reading.window.data();
-}
+// The bytes of the window: the text in memory or the window's buffer.
+const char* WindowData() { return state.textInMemory ? state.memoryText.data() : reading.window.data(); }
 
 // The text file, opened on first use: while the window holds the whole file
 // an open period may need no file access at all.
@@ -59,7 +55,7 @@ std::size_t ReadTextAt(std::int64_t offset, char* buf, std::size_t n) {
 // stream of large reads, none of them repeated.
 void LoadWindow(std::int64_t start, std::int64_t end) {
   if (start >= reading.windowStart && end <= reading.windowEnd) return;
-  if (WholeTextHeld()) return;   // the mapping or the memory is all there is
+  if (WholeTextHeld()) return;   // the memory is all there is
   if (leaveHook != nullptr && !inLeaveHook) {
     // What the hook copies moves the window itself, forwards only.
     inLeaveHook = true;

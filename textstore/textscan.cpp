@@ -250,16 +250,14 @@ bool ScanText(bool mayMap) {
     writer.CreateFile();
   Scanner scanner(writer);
 
-  // A text in memory or a work file of this run (mapped whole) is one block
-  // that needs no copy, which then serves as the window until the next
-  // build. Any other file larger than the window is scanned through mapped
-  // pieces up to its end, which cost no copy either: the walk after the build
-  // reads the file through the window from its start, so a tail read here
-  // would be read twice. What the file grew by meanwhile, and a file that
-  // fits the window, is read into the window's buffer, kept from one build
-  // to the next: a build per batch line would otherwise clear a fresh buffer
-  // each time.
-  mappedText.Unmap();
+  // A text in memory is one block that needs no copy, which then serves as
+  // the window until the next build. A file larger than the window is
+  // scanned through mapped pieces up to its end, which cost no copy either:
+  // the walk after the build reads the file through the window from its
+  // start, so a tail read here would be read twice. What the file grew by
+  // meanwhile, and a file that fits the window, is read into the window's
+  // buffer, kept from one build to the next: a build per batch line would
+  // otherwise clear a fresh buffer each time.
   WindowRoom& buffer = reading.window;
   buffer.resize(state.windowSize);
   state.wholeFileInWindow = false;
@@ -268,9 +266,6 @@ bool ScanText(bool mayMap) {
   std::uint64_t mappedUpTo = 0;
   if (state.textInMemory) {
     scanner.Block(state.memoryText.data(), state.memoryText.size());
-    state.wholeFileInWindow = true;
-  } else if (state.ownWorkFile && size <= kMappedAtMost && mappedText.Map(state.textName)) {
-    scanner.Block(mappedText.Data(), mappedText.Size());
     state.wholeFileInWindow = true;
   } else {
     if (mayMap && size > state.windowSize) {
