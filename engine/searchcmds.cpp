@@ -22,33 +22,36 @@ void SearchReplace(bool exact) {
   ActionCount = 0;
   const std::string search = xConvert::UpperCase(run::Token(4));
   xConvert::LineReplacer replacer(search, replacement, exact);
-  std::string after;     // reused from hit to hit, as is the message
+  std::string before;  // buffers kept from line to line
+  std::string after;
   std::string message;
-  // A message is built only when something shows or logs it.
-  const auto report = [&](std::initializer_list<std::string_view> parts) {
+  // A report is built only when something shows or logs it.
+  const auto report = [&](std::string_view label, std::string_view line) {
     if (!run::InfoWanted()) return;
-    message.clear();
-    for (const std::string_view part : parts) message += part;
+    message.assign(label);
+    message += line;
     Info(message);
   };
 
   // /M counts changed lines and is tested before each change only.
   SectionWalk(false, [&](int s) {
     const SectionEntry& section = SectionIndex.Entries[s];
+    const std::string heading =
+        "In Abschnitt $" + section.Name + "% ; $" + search + "% mit $" + replacement + "% ersetzt";
     for (std::int32_t n = section.FirstLine; n <= section.LastLine; ++n) {
       if (!BelowActionLimit()) {   // no change is left: the rest goes as it is
         WriteRawLines(n, section.LastLine);
         return;
       }
-      const std::string before = xText::ReadLine(n);
+      xText::ReadLine(n, before);
       // A line is a hit exactly when the replacement finds something in it.
       if (replacer.Replace(before, after) == 0) {
         WriteRawLine(n);
         continue;
       }
-      report({"In Abschnitt $", section.Name, "% ; $", search, "% mit $", replacement, "% ersetzt"});
-      report({"Zeile vorher :", before});
-      report({"Zeile nachher:", after});
+      if (run::InfoWanted()) Info(heading);
+      report("Zeile vorher :", before);
+      report("Zeile nachher:", after);
       WriteNewLine(after);
       ++ActionCount;
     }

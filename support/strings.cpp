@@ -105,6 +105,14 @@ Str FoldLike(std::string_view s, bool utf8) {
   return out;
 }
 
+// Written without a branch, so that the compiler can fold many bytes at once.
+void FoldAsciiLetters(Str& s) {
+  for (char& c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    c = static_cast<char>(b - (static_cast<unsigned char>(b - 'a') < 26 ? 32 : 0));
+  }
+}
+
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -279,15 +287,19 @@ LineReplacer::LineReplacer(std::string_view search, std::string_view replacement
 int LineReplacer::Replace(std::string_view line, Str& out, int limit) {
   if (cp437Needle_.empty()) return 0;
   // An ASCII search text finds the same hits in either encoding of the line:
-  // both foldings map the same ASCII bytes and keep every other byte out of
-  // ASCII, and in valid UTF-8 a run of ASCII bytes always lies on character
-  // boundaries. So the line need not be looked at for its encoding.
+  // both foldings map only a-z among the ASCII bytes and keep every other
+  // byte out of ASCII, and in valid UTF-8 a run of ASCII bytes always lies on
+  // character boundaries. So the line need not be looked at for its
+  // encoding, nor its other bytes folded.
   const bool utf8 = !asciiSearch_ && IsUtf8Text(line);
   const std::string_view needle = utf8 ? utf8Needle_ : cp437Needle_;
   std::string_view hay = line;
   if (!exact_) {
     shadow_.assign(line);
-    FoldInPlace(shadow_, utf8);
+    if (asciiSearch_)
+      FoldAsciiLetters(shadow_);  // all an ASCII search text needs, in one plain loop
+    else
+      FoldInPlace(shadow_, utf8);
     hay = shadow_;
   }
   // Hits are found in the line as it came: the text of a replacement is

@@ -58,6 +58,8 @@ std::int32_t LineCount();
 // Line n without its own line end (CR LF or LF) and without Ctrl-Z bytes;
 // empty for n outside 1..LineCount.
 std::string ReadLine(std::int32_t n);
+// The same into line, whose buffer a pass over many lines keeps.
+void ReadLine(std::int32_t n, std::string& line);
 // Line n with its line end, Ctrl-Z bytes removed.
 std::string ReadRawLine(std::int32_t n);
 // Passes the stored bytes of lines first..last (line ends kept, Ctrl-Z bytes

@@ -92,36 +92,38 @@ std::size_t FirstNotBelow(const std::vector<T>& v, std::size_t hint, std::int32_
       std::lower_bound(v.begin(), v.end(), n, [&](const T& e, std::int32_t line) { return lineOf(e) < line; }) - v.begin());
 }
 
-// The stored bytes of line n, line end included.
-std::string ReadStoredLine(std::int32_t n) {
+// The stored bytes of line n, line end included, into line (its buffer is
+// kept for the next line of a pass).
+void ReadStoredLine(std::int32_t n, std::string& line) {
   if (!reading.open) xError::XError(xError::kText, "Use OpenTextBase !\a");
-  if (n < 1 || n > state.lineCount) return {};
+  line.clear();
+  if (n < 1 || n > state.lineCount) return;
   if (!state.heldLines.empty()) {
     const std::size_t at =
         FirstNotBelow(state.heldLines, state.heldNext, n, [](const TextBaseState::HeldLine& h) { return h.line; });
     if (at < state.heldLines.size() && state.heldLines[at].line == n) {
       state.heldNext = at + 1;
       const TextBaseState::HeldLine& held = state.heldLines[at];
-      return state.heldText.substr(held.at, held.length);
+      line.assign(state.heldText, held.at, held.length);
+      return;
     }
   }
   const auto bounds = LineBounds(n);
-  if (!bounds) return {};
+  if (!bounds) return;
   const auto [start, end] = *bounds;
-  if (end <= start) return {};
+  if (end <= start) return;
   const auto length = static_cast<std::size_t>(end - start);
 
   if (!WholeTextHeld() && length > reading.window.size()) {
-    std::string line(length, '\0');
+    line.resize(length);
     line.resize(ReadTextAt(start, line.data(), length));
-    return line;
+    return;
   }
   LoadWindow(start, end);
   // A file that shrank since the build gives what is left of the line.
   const std::int64_t available = std::min(end, reading.windowEnd) - start;
-  if (available <= 0) return {};
-  return std::string(WindowData() + (start - reading.windowStart),
-                     static_cast<std::size_t>(available));
+  if (available <= 0) return;
+  line.assign(WindowData() + (start - reading.windowStart), static_cast<std::size_t>(available));
 }
 
 void DropCtrlZ(std::string& s) {
@@ -153,18 +155,24 @@ void CloseTextBase() {
 
 bool IsOpen() { return reading.open; }
 
-std::string ReadLine(std::int32_t n) {
-  std::string line = ReadStoredLine(n);
+void ReadLine(std::int32_t n, std::string& line) {
+  ReadStoredLine(n, line);
   if (line.ends_with("\r\n"))
     line.resize(line.size() - 2);
   else if (line.ends_with('\n'))
     line.pop_back();
   DropCtrlZ(line);
+}
+
+std::string ReadLine(std::int32_t n) {
+  std::string line;
+  ReadLine(n, line);
   return line;
 }
 
 std::string ReadRawLine(std::int32_t n) {
-  std::string line = ReadStoredLine(n);
+  std::string line;
+  ReadStoredLine(n, line);
   DropCtrlZ(line);
   return line;
 }

@@ -106,12 +106,17 @@ TEST_F(TextBaseTest, SplitsLinesAtCrLfAndLoneLf) {
       Load(c.bytes, "case" + std::to_string(++fileNo) + ".ini");
       const auto count = static_cast<std::int32_t>(c.raw.size());
       ASSERT_EQ(xText::LineCount(), count);
+      std::string kept = "left from before";  // a buffer kept across reads holds only the line read
       for (std::int32_t n = 1; n <= count; ++n) {
         SCOPED_TRACE("line " + std::to_string(n));
         EXPECT_EQ(xText::ReadRawLine(n), c.raw[n - 1]);
         EXPECT_EQ(xText::ReadLine(n), c.lines[n - 1]);
+        xText::ReadLine(n, kept);
+        EXPECT_EQ(kept, c.lines[n - 1]);
       }
       EXPECT_EQ(xText::ReadLine(0), "");
+      xText::ReadLine(count + 1, kept);
+      EXPECT_EQ(kept, "");
       EXPECT_EQ(xText::ReadRawLine(count + 1), "");
       EXPECT_EQ(xText::FileLineEnd(), c.lineEnd);
       EXPECT_EQ(xText::ByteOrderMark(), c.bom);
@@ -139,6 +144,11 @@ TEST_F(TextBaseTest, LongLinesComeBackWhole) {
       EXPECT_EQ(xText::ReadLine(4), longLine);
       EXPECT_EQ(xText::ReadLine(1), "short");
       EXPECT_EQ(xText::ReadLine(3), "after");
+      std::string kept;
+      for (const std::int32_t n : {2, 1, 4, 3}) {
+        xText::ReadLine(n, kept);
+        EXPECT_EQ(kept, n % 2 == 0 ? longLine : n == 1 ? "short" : "after") << "line " << n;
+      }
       xText::CloseTextBase();
     }
   }
