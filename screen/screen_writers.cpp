@@ -195,6 +195,8 @@ namespace {
 // The attribute SetColours makes of a pair: it sets every bit, so the
 // attribute before does not matter.
 std::uint8_t ConsoleAttribute(ColourNumbers colours) {
+  if (colours.fg >= 0 && colours.fg <= 15 && colours.bg >= 0 && colours.bg <= 7)
+    return static_cast<std::uint8_t>(kColourTable[colours.fg] | (kColourTable[colours.bg] << 4));
   const auto [fgOut, bgOut] = TranslateColours(colours.fg, colours.bg);
   return static_cast<std::uint8_t>((fgOut & 0x8F) | ((bgOut & 0x07) << 4));
 }
@@ -230,15 +232,19 @@ bool WriteMarkedOnCompactRow(int fg, int bg, int hiFg, std::string_view text, bo
       attr = now;
       last = colours;
     }
+    // Byte by byte: a stretch is a few bytes, where a block copy costs more to start.
     shown[n] = static_cast<char>(c);
-    std::memcpy(shown + n + 1, text.data() + i, end - i);
-    std::memset(attrs + n, attr, count);
-    n += count;
+    attrs[n++] = attr;
+    for (; i < end; ++i) {
+      shown[n] = text[i];
+      attrs[n++] = attr;
+    }
     runEnds[runs - 1] = n;
-    i = end;
   }
   WriteCompact(M.window.left + M.x - 1, row, std::string_view(shown, n), attrs);
-  if (mirror) {
+  if (mirror && console::Kind() == console::Sink::Plain) {
+    console::TtyPutAscii(std::string_view(shown, n), attr);   // plain output has no colours
+  } else if (mirror) {
     for (std::size_t r = 0, from = 0; r < runs; from = runEnds[r++])
       console::TtyPutAscii(std::string_view(shown + from, runEnds[r] - from), attrs[from]);
   }
