@@ -126,11 +126,7 @@ void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
   if (run.empty()) return;
   const int last = col + static_cast<int>(run.size()) - 1;
   if (IsCompact(row) && col >= 1 && last <= kColumns) {
-    Model::CompactRow& compact = M.compact[StoredRow(row)];
-    if (col - 1 > compact.used) {
-      std::memset(compact.text.data() + compact.used, ' ', static_cast<std::size_t>(col - 1 - compact.used));
-      std::memset(compact.attrs.data() + compact.used, compact.blankAttr, static_cast<std::size_t>(col - 1 - compact.used));
-    }
+    Model::CompactRow& compact = CompactFrom(col, row);
     std::memcpy(compact.text.data() + (col - 1), run.data(), run.size());
     std::memset(compact.attrs.data() + (col - 1), attr, run.size());
     compact.used = static_cast<std::uint8_t>(std::max<int>(compact.used, last));
@@ -143,17 +139,6 @@ void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr) {
   for (const char ch : run) *cell++ = Cell{static_cast<char32_t>(ch), attr};
   const int after = col + static_cast<int>(run.size());
   if (Cell* next = CellAt(after, row); next != nullptr && next->ch == kWideTail) next->ch = U' ';
-}
-
-void WriteCompact(int col, int row, std::string_view run, const std::uint8_t* attrs) {
-  Model::CompactRow& compact = M.compact[StoredRow(row)];
-  if (col - 1 > compact.used) {
-    std::memset(compact.text.data() + compact.used, ' ', static_cast<std::size_t>(col - 1 - compact.used));
-    std::memset(compact.attrs.data() + compact.used, compact.blankAttr, static_cast<std::size_t>(col - 1 - compact.used));
-  }
-  std::memcpy(compact.text.data() + (col - 1), run.data(), run.size());
-  std::memcpy(compact.attrs.data() + (col - 1), attrs, run.size());
-  compact.used = static_cast<std::uint8_t>(std::max<int>(compact.used, col - 1 + static_cast<int>(run.size())));
 }
 
 void BlankRow(int row, int fromCol, int toCol) {

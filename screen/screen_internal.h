@@ -93,8 +93,16 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
 // WriteChar for each byte of a run of printable ASCII from (col, row) that
 // stays inside the row.
 void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr);
-// WriteAscii into a compact row, each byte in its own attribute.
-void WriteCompact(int col, int row, std::string_view run, const std::uint8_t* attrs);
+// The compact row `row` with the blanks up to column col written out, for
+// cells to be written from col on; the writer then moves `used` on.
+inline Model::CompactRow& CompactFrom(int col, int row) {
+  Model::CompactRow& compact = M.compact[StoredRow(row)];
+  for (int c = compact.used; c < col - 1; ++c) {
+    compact.text[static_cast<std::size_t>(c)] = ' ';
+    compact.attrs[static_cast<std::size_t>(c)] = compact.blankAttr;
+  }
+  return compact;
+}
 void BlankRow(int row, int fromCol, int toCol);
 void CopyRow(int fromRow, int toRow);
 // Direct output: consecutive cells from (x, y) of the window, running on into
@@ -146,17 +154,24 @@ class MarkReader {
     }
     return true;
   }
-  // The end of the stretch from text[i] that Take would show byte by byte in
-  // `shown`, the colours of the byte before: printable ASCII without marks,
-  // while the colours in force are still those.
+  // Printable ASCII that is no mark: Take would show it in the colours in
+  // force, and while StretchGoesOn those are the colours of the last one.
+  static bool IsPlain(unsigned char c) { return kPlainByte[c]; }
+  bool StretchGoesOn(ColourNumbers shown) const {
+    return !oneShot_ && current.fg == shown.fg && current.bg == shown.bg;
+  }
+  // Plain bytes up to c were taken without Take.
+  void Passed(char32_t c) {
+    started_ = true;
+    last_ = c;
+  }
+  // The end of the stretch of plain bytes from text[i] that Take would show
+  // in `shown`, the colours of the byte before.
   std::size_t PlainEnd(std::string_view text, std::size_t i, ColourNumbers shown) {
-    if (oneShot_ || current.fg != shown.fg || current.bg != shown.bg) return i;
+    if (!StretchGoesOn(shown)) return i;
     std::size_t end = i;
-    while (end < text.size() && kPlainByte[static_cast<unsigned char>(text[end])]) ++end;
-    if (end > i) {
-      started_ = true;
-      last_ = static_cast<char32_t>(text[end - 1]);
-    }
+    while (end < text.size() && IsPlain(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > i) Passed(static_cast<char32_t>(text[end - 1]));
     return end;
   }
   ColourNumbers current;

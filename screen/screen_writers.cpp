@@ -202,46 +202,51 @@ std::uint8_t ConsoleAttribute(ColourNumbers colours) {
 }
 
 // A marked text of printable ASCII that fits the rest of a compact row, as
-// the general way below would write it, in one pass: the cells in one copy,
-// the sink a run per attribute. False, and nothing done, for any other text.
+// the general way below would write it, in one pass straight into the row;
+// the sink then gets a run per attribute. False for any other text: the
+// cells written until that showed are the ones the general way writes
+// first, the same, before it reads any cell.
 bool WriteMarkedOnCompactRow(int fg, int bg, int hiFg, std::string_view text, bool mirror) {
-  constexpr std::size_t kAtMost = kColumns;
   const int row = M.window.top + M.y - 1;
-  if (text.size() > 4 * kAtMost || !IsCompact(row)) return false;
-  char shown[kAtMost];
-  std::uint8_t attrs[kAtMost];
+  // No more characters are shown than the text has bytes.
+  if (static_cast<int>(text.size()) > Width() - M.x + 1 || !IsCompact(row)) return false;
+
+  const int col = M.window.left + M.x - 1;
+  Model::CompactRow& compact = CompactFrom(col, row);
+  char* const shown = compact.text.data() + (col - 1);
+  std::uint8_t* const attrs = compact.attrs.data() + (col - 1);
   std::size_t n = 0;
-  std::size_t runEnds[kAtMost];   // of the stretches of one attribute, for the sink
+  std::size_t runEnds[kColumns];   // of the stretches of one attribute, for the sink
   std::size_t runs = 0;
-  const std::size_t room = static_cast<std::size_t>(std::max(Width() - M.x + 1, 0));
   MarkReader reader(fg, bg, hiFg, true);
   ColourNumbers colours;
   ColourNumbers last{-1, -1};
   std::uint8_t attr = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i++]);
-    if (!IsPrintableAscii(c)) return false;
-    if (!reader.Take(c, colours)) continue;
-    // With it, the stretch after it that is shown in its colours.
-    const std::size_t end = reader.PlainEnd(text, i, colours);
-    const std::size_t count = 1 + end - i;
-    if (count > room - n) return false;
+    const char c = text[i++];
+    if (!IsPrintableAscii(static_cast<unsigned char>(c))) return false;
+    if (!reader.Take(static_cast<unsigned char>(c), colours)) continue;
     if (colours.fg != last.fg || colours.bg != last.bg) {
       const std::uint8_t now = ConsoleAttribute(colours);
       if (runs == 0 || now != attr) ++runs;
       attr = now;
       last = colours;
     }
-    // Byte by byte: a stretch is a few bytes, where a block copy costs more to start.
-    shown[n] = static_cast<char>(c);
+    shown[n] = c;
     attrs[n++] = attr;
-    for (; i < end; ++i) {
-      shown[n] = text[i];
-      attrs[n++] = attr;
+    // The stretch after it that is shown in the same colours, byte by byte:
+    // it is a few bytes, where a block copy costs more to start.
+    if (reader.StretchGoesOn(colours)) {
+      const std::size_t from = i;
+      for (; i < text.size() && MarkReader::IsPlain(static_cast<unsigned char>(text[i])); ++i) {
+        shown[n] = text[i];
+        attrs[n++] = attr;
+      }
+      if (i > from) reader.Passed(static_cast<unsigned char>(text[i - 1]));
     }
     runEnds[runs - 1] = n;
   }
-  WriteCompact(M.window.left + M.x - 1, row, std::string_view(shown, n), attrs);
+  compact.used = static_cast<std::uint8_t>(std::max<int>(compact.used, col - 1 + static_cast<int>(n)));
   if (mirror && console::Kind() == console::Sink::Plain) {
     console::TtyPutAscii(std::string_view(shown, n), attr);   // plain output has no colours
   } else if (mirror) {

@@ -517,7 +517,7 @@ TEST_F(ScreenTest, RowsKeptShortEndAsRowsKeptInCells) {
       "a\xE2\x80\x8D\xE6\xBC\xA2", std::string(85, 'w'), "\b", "$hi% lo", "#G geh", "&inv%", "$$dd"};
   for (const console::Sink sink : {console::Sink::Plain, console::Sink::Terminal}) {
     testworld::ScopedEnv term("TERM", "xterm-256color");
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
       std::vector<xCrt::Cell> cells[2];
       std::string output[2];
       int cursor[2][2];
