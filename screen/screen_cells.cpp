@@ -147,10 +147,7 @@ void BlankRow(int row, int fromCol, int toCol) {
   toCol = std::min(toCol, kColumns);
   if (fromCol > toCol) return;
   if (fromCol == 1 && toCol == kColumns) {
-    Model::CompactRow& compact = M.compact[StoredRow(row)];
-    compact.on = true;
-    compact.used = 0;
-    compact.blankAttr = M.attr;
+    BlankCompact(row);
     return;
   }
   Cell* cells = CellAt(1, row);

@@ -93,6 +93,13 @@ int WriteChar(int col, int row, int lastCol, char32_t ch, std::uint8_t attr, Cel
 // WriteChar for each byte of a run of printable ASCII from (col, row) that
 // stays inside the row.
 void WriteAscii(int col, int row, std::string_view run, std::uint8_t attr);
+// The whole row blank in the current attribute.
+inline void BlankCompact(int row) {
+  Model::CompactRow& compact = M.compact[StoredRow(row)];
+  compact.on = true;
+  compact.used = 0;
+  compact.blankAttr = M.attr;
+}
 // The compact row `row` with the blanks up to column col written out, for
 // cells to be written from col on; the writer then moves `used` on.
 inline Model::CompactRow& CompactFrom(int col, int row) {

@@ -21,7 +21,7 @@ void ScrollUp() {
   if (M.window.left == 1 && M.window.right == kColumns && M.window.top == 1 && M.window.bottom == M.rows) {
     // The old top row becomes the new bottom row.
     M.base = M.base + 1 == M.rows ? 0 : M.base + 1;
-    BlankRow(M.rows, 1, kColumns);
+    BlankCompact(M.rows);
     return;
   }
   for (int r = M.window.top; r < M.window.bottom; ++r) CopyRow(r + 1, r);
@@ -260,7 +260,7 @@ bool WriteMarkedOnCompactRow(int fg, int bg, int hiFg, std::string_view text, bo
     if (mirror) console::TtyWrap();
   }
   // Highlighting left open at the end stays for the next console output.
-  SetColours(reader.current.fg, reader.current.bg);
+  M.attr = ConsoleAttribute(reader.current);   // as SetColours sets it
   return true;
 }
 
@@ -315,8 +315,18 @@ void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
 }
 
 void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text) {
-  WriteMarked(fg, bg, hiFg, text);
-  WriteLineEnd();
+  EnsureModel();
+  const bool mirror = Mirrored();
+  if (!WriteMarkedOnCompactRow(fg, bg, hiFg, text, mirror)) {
+    WriteMarked(fg, bg, hiFg, text);
+    WriteLineEnd();
+    return;
+  }
+  // The terminal's colours go back before the line end, as after any marked text.
+  FlushIfMirrored();
+  TeletypePut(U'\r', mirror);
+  TeletypePut(U'\n', mirror);
+  FlushIfMirrored();
 }
 
 void WriteTextAt(int x, int y, std::string_view text) {
