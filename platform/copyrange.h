@@ -1,5 +1,4 @@
-// A byte range of one open file copied into another, by the kernel where it
-// can (no bytes through this process), else read and written.
+// A byte range of one open file copied into another.
 #pragma once
 
 #include <cstdint>

@@ -53,8 +53,7 @@ class NewVersion {
   bool IsOpen() const { return fd_ >= 0; }
   void Write(const void* data, std::size_t n);
   void Write(std::string_view s) { Write(s.data(), s.size()); }
-  // Appends `length` bytes of the open file `fromFd` from `offset` on, copied
-  // by the kernel where it can (copy_file_range), else read and written.
+  // Appends `length` bytes of the open file `fromFd` from `offset` on.
   void CopyFrom(int fromFd, std::uint64_t offset, std::uint64_t length, const std::string& fromName);
   std::uint64_t Size() const { return size_; }
   // Whether every byte so far, and their number, is what the file holds now.

@@ -17,9 +17,9 @@
 namespace faults {
 namespace {
 
-const std::vector<std::string> kCalls = {"openat", "read",   "pread64",   "write",  "pwrite64",  "copy_file_range",
-                                         "fsync",  "rename", "renameat2", "linkat", "ftruncate", "fallocate",
-                                         "close",  "unlink", "flock",     "mmap"};
+const std::vector<std::string> kCalls = {"openat", "read",   "pread64",   "write",  "pwrite64",  "fsync",
+                                         "rename", "renameat2", "linkat", "ftruncate", "fallocate", "close",
+                                         "unlink", "flock",  "mmap"};
 const std::vector<std::string> kErrors = {"ENOSPC", "EIO", "EDQUOT", "EACCES", "EINTR"};
 // Calls whose EINTR the default run tries in every row, besides the sample.
 const std::set<std::string> kAlwaysInterrupted = {"fsync", "ftruncate", "fallocate", "flock"};
