@@ -22,7 +22,6 @@ void EnsureModel() {
 
 std::uint8_t TableEntry(int n) { return n >= 0 && n <= 15 ? kColourTable[n] : static_cast<std::uint8_t>(n); }
 
-
 namespace {
 
 void Expand(std::size_t stored) {

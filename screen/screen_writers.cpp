@@ -2,7 +2,6 @@
 // mirrored character by character to the console sink, the marked writers
 // and direct output into cells.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
