@@ -321,6 +321,13 @@ void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text) {
     WriteLineEnd();
     return;
   }
+  if (mirror && console::Kind() == console::Sink::Plain) {
+    // Plain output has no colours to reset and ignores the carriage return.
+    M.x = 1;
+    NextLine();
+    console::TtyLineFeed();
+    return;
+  }
   // The terminal's colours go back before the line end, as after any marked text.
   FlushIfMirrored();
   TeletypePut(U'\r', mirror);
