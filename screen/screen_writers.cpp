@@ -265,13 +265,10 @@ bool WriteMarkedOnCompactRow(int fg, int bg, int hiFg, std::string_view text, bo
 
 }  // namespace
 
-void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
-  EnsureModel();
-  const bool mirror = Mirrored();
-  if (WriteMarkedOnCompactRow(fg, bg, hiFg, text, mirror)) {
-    FlushIfMirrored();
-    return;
-  }
+namespace {
+
+// Any marked text, character by character.
+void WriteMarkedGeneral(int fg, int bg, int hiFg, std::string_view text, bool mirror) {
   MarkReader reader(fg, bg, hiFg, true);
   ColourNumbers shown;
   ColourNumbers set;
@@ -310,6 +307,14 @@ void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
   flush();
   // Highlighting left open at the end stays for the next console output.
   SetColours(reader.current.fg, reader.current.bg);
+}
+
+}  // namespace
+
+void WriteMarked(int fg, int bg, int hiFg, std::string_view text) {
+  EnsureModel();
+  const bool mirror = Mirrored();
+  if (!WriteMarkedOnCompactRow(fg, bg, hiFg, text, mirror)) WriteMarkedGeneral(fg, bg, hiFg, text, mirror);
   FlushIfMirrored();
 }
 
@@ -317,7 +322,8 @@ void WriteMarkedLine(int fg, int bg, int hiFg, std::string_view text) {
   EnsureModel();
   const bool mirror = Mirrored();
   if (!WriteMarkedOnCompactRow(fg, bg, hiFg, text, mirror)) {
-    WriteMarked(fg, bg, hiFg, text);
+    WriteMarkedGeneral(fg, bg, hiFg, text, mirror);
+    FlushIfMirrored();
     WriteLineEnd();
     return;
   }
